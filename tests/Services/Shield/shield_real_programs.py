@@ -25,7 +25,9 @@ reads the exported movie: clean when every secret there is masked, never clean w
 file, the first second is exported, and once more with one mask taken out: then it is not clean. The typing is
 exported whole: its secrets change on screen as they are typed, under the cursor and beside the masks.
 
-Usage: shield_real_programs.py <vorlen> <work folder> [scene ...]. Exit status 77 when a program it needs is missing.
+Usage: shield_real_programs.py <vorlen> <work folder> [--shard <i>/<n>] [scene ...]. With --shard, only every n-th
+scene from the i-th (counting from 0), so CTest runs the table as entries side by side. Exit status 77 when a program
+it needs is missing.
 """
 
 import json
@@ -861,6 +863,13 @@ def main():
         return 2
     vorlen, work = sys.argv[1], sys.argv[2]
     wanted = sys.argv[3:]
+    shard, shards = 0, 1
+    if wanted and wanted[0] == "--shard":
+        if len(wanted) < 2 or not re.fullmatch(r"\d+/[1-9]\d*", wanted[1]):
+            print(__doc__, file=sys.stderr)
+            return 2
+        shard, shards = (int(part) for part in wanted[1].split("/"))
+        wanted = wanted[2:]
     for tool in ("Xvfb", "openbox", "xterm", "urxvt", "less", "vim", "mousepad", "xdotool", "xwininfo", "xprop", "ffmpeg"):
         if shutil.which(tool) is None:
             d.skip(tool + " is not installed (scripts/setup installs it)")
@@ -876,8 +885,8 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     faults = []
-    for scene in SCENES:
-        if not wanted or scene.name in wanted:
+    for index, scene in enumerate(SCENES):
+        if (not wanted or scene.name in wanted) and index % shards == shard:
             faults += run_scene(vorlen, work, scene)
     if faults:
         fail("the shield missed on real programs:\n  " + "\n  ".join(faults))
