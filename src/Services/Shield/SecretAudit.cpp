@@ -401,9 +401,11 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 } else {
                     double top = size.height();
                     double bottom = 0;
+                    // Two rows each way: the row next to a mask (a wrapped secret's other row) is read with a row
+                    // of margin, which recognition needs to read a row at the strip's edge.
                     for (const QRectF& box : boxes) {
-                        top = std::min(top, box.top() - box.height());
-                        bottom = std::max(bottom, box.bottom() + box.height());
+                        top = std::min(top, box.top() - 2 * box.height());
+                        bottom = std::max(bottom, box.bottom() + 2 * box.height());
                     }
                     band = QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
                     const QImage rows = unmasked[i].copy(band);

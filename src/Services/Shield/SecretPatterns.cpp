@@ -34,7 +34,9 @@ const std::vector<TokenPattern>& tokenPatterns()
             {"GitHub", R"((?<![A-Za-z0-9])github_pat_[A-Za-z0-9_]{40,})", 0.97},
             {"GitLab", R"((?<![A-Za-z0-9])glpat-[A-Za-z0-9_\-]{20,})", 0.97},
             {"Slack", R"((?<![A-Za-z0-9])xox[abeoprs]-[A-Za-z0-9\-]{10,})", 0.97},
-            {"Slack webhook", R"(hooks\.slack\.com/services/[A-Za-z0-9/]{20,})", 0.97},
+            // The host serves webhooks only; whatever follows it up to a blank or a quote is one: recognition may
+            // misread a letter of the path ("/slervices/", "B08)"), which must not leave the rest unmasked.
+            {"Slack webhook", R"(hooks\.slack\.com/[^\s"'`<>]{20,})", 0.97},
             // Access key, session key, group, user, role and managed policy identifiers.
             {"AWS access key", R"((?<![A-Z0-9])(?:AKIA|ASIA|AGPA|AIDA|AROA|ANPA)[A-Z0-9]{16}(?![A-Z0-9]))", 0.97},
             {"Google API key", R"((?<![A-Za-z0-9])AIza[A-Za-z0-9_\-]{35})", 0.97},

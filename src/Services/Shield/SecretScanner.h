@@ -63,7 +63,8 @@ struct AssembledLine {
 // read is never reported as clean.
 [[nodiscard]] Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImage& picture,
                                                        const SecretScanOptions& options);
-// The secrets in recognised pieces of a picture of `size` pixels.
+// The secrets in recognised pieces of a picture of `size` pixels. A secret that a terminal or an editor wrapped onto
+// the next row is found on each row it occupies, each part a sighting of its own.
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
                                       const SecretScanOptions& options);
 // Pieces side by side on one row joined into lines, one space between two pieces unless their boxes overlap (one

@@ -315,6 +315,282 @@ qsizetype throughAdjoiningPieces(const AssembledLine& line, qsizetype end)
     return end;
 }
 
+// A letter, digit, underscore or hyphen: what may stand before a finding in the same token. Unlike a token's end,
+// its start stops at "=" and ":", which end the name it is assigned to.
+bool isWordChar(const QString& character)
+{
+    return !character.isEmpty() && (character.front().isLetterOrNumber() || character == u"_" || character == u"-");
+}
+
+// The start of a finding that starts with a piece, moved back over the word characters that end the piece before
+// it when no blank stands between the two: recognition cut the token's first letters off ("Al" "zaSy…").
+qsizetype throughPrecedingPiece(const AssembledLine& line, qsizetype start)
+{
+    constexpr double kNarrowestBlank = 0.8; // of a character's advance
+    for (size_t k = 1; k < line.pieces.size(); ++k) {
+        const TextPiece& entry = line.pieces[k];
+        if (entry.offset != start) {
+            continue;
+        }
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        const TextPiece& before = line.pieces[k - 1];
+        const GraphemeText preceding(before.piece.text);
+        qsizetype run = 0;
+        while (run < preceding.size() && isWordChar(preceding.at(preceding.size() - 1 - run))) {
+            ++run;
+        }
+        const double advance = entry.piece.box.width() / static_cast<double>(std::max<qsizetype>(count, 1));
+        const double gap = entry.piece.box.left() - before.piece.box.right();
+        if (count < 4 || run == 0 || gap >= kNarrowestBlank * advance) {
+            break;
+        }
+        return before.offset + preceding.size() - run;
+    }
+    return start;
+}
+
+// Where the text of a row below a wrapped one starts: after the marks read left of the column's left edge `left` (a
+// window's edge beside the row read as a "|" or a quote, alone or stuck to the row's first word), which no wrapped
+// text starts with. A character of the line's text.
+qsizetype afterStrayMarks(const AssembledLine& line, double left, double advance)
+{
+    qsizetype start = 0;
+    for (const TextPiece& entry : line.pieces) {
+        const GraphemeText text(entry.piece.text);
+        const qsizetype count = text.size();
+        for (qsizetype c = 0; c < count; ++c) {
+            const QRectF box = static_cast<size_t>(c) < entry.piece.characterBoxes.size()
+                                   ? entry.piece.characterBoxes[static_cast<size_t>(c)]
+                                   : (count == 1 ? entry.piece.box : QRectF());
+            if (box.isNull() || SecretDetector::isTokenChar(text.at(c)) || box.right() > left + 0.25 * advance) {
+                return entry.offset + c;
+            }
+            start = entry.offset + c + 1;
+        }
+    }
+    return start;
+}
+
+// The row a terminal or an editor may have wrapped `line` onto: `line` ends where the longest row of its column ends,
+// within half a character (a row one character shorter is not cut by the margin), and inside a word, and the row
+// right below begins at the column's left, within a character (or up to two left of it, where marks are read at a
+// window's edge, or up to three right of it where the margin is shown), with a word's character; its box may be a
+// little taller.
+// Sure (a margin shown) when another row of the column ends there too; a file's one longest row is no sign of a margin.
+// Where it is sure, the row below may start with any sign: recognition misreads the start of a row of coloured text.
+struct Wrap {
+    size_t below = 0;
+    bool sure = false;
+    qsizetype start = 0; // where the text of the row below starts, after stray marks
+};
+std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const std::vector<QRectF>& boxes, size_t i)
+{
+    const GraphemeText text(lines[i].text);
+    const QRectF& box = boxes[i];
+    if (text.size() < 8 || !SecretDetector::isTokenChar(text.at(text.size() - 1))) {
+        return std::nullopt;
+    }
+    const double advance = box.width() / static_cast<double>(text.size());
+    double margin = box.right();
+    std::optional<size_t> below;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        const QRectF& other = boxes[j];
+        const bool sameSize = other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height();
+        const double offset = other.left() - box.left();
+        if (j == i) {
+            continue;
+        }
+        if (sameSize && std::abs(offset) <= advance) {
+            margin = std::max(margin, other.right());
+        }
+        // The row below may be read from a little left of the column (marks read at the window's edge), and taller
+        // (the box of a terminal's last row may take in its cursor's).
+        const bool near = other.height() < 1.5 * box.height() && box.height() < 1.25 * other.height();
+        if (!near || offset < -2 * advance || offset > 3 * advance) {
+            continue;
+        }
+        const double step = other.top() - box.top();
+        if (step > 0.5 * box.height() && step < 1.6 * box.height() && (!below || other.top() < boxes[*below].top())) {
+            below = j;
+        }
+    }
+    const auto atMargin = [&](size_t j) {
+        const QRectF& other = boxes[j];
+        return other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height() &&
+               std::abs(other.left() - box.left()) <= advance && other.right() >= margin - advance;
+    };
+    size_t reaching = 0;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        reaching += atMargin(j) ? 1 : 0;
+    }
+    if (!below || !atMargin(i)) {
+        return std::nullopt;
+    }
+    const AssembledLine& next = lines[*below];
+    const qsizetype start = afterStrayMarks(next, box.left(), advance);
+    const GraphemeText nextText(next.text);
+    // Where the margin is shown, a row below that recognition reads starting with a sign is still its continuation.
+    if (start >= nextText.size() || (!SecretDetector::isTokenChar(nextText.at(start)) && reaching < 2)) {
+        return std::nullopt;
+    }
+    // A row below starting more than a character right of the column is one only where the margin is shown: its
+    // first letters were not read.
+    if (boxes[*below].left() - box.left() > advance && reaching < 2) {
+        return std::nullopt;
+    }
+    return Wrap{*below, reaching >= 2, start};
+}
+
+// A finding's characters [from, to) of one line.
+struct Found {
+    size_t line = 0;
+    qsizetype from = 0;
+    qsizetype to = 0;
+    SecretMatch match;
+    // The start of a wrapped token's row, placed by its pieces' boxes: the letters of a misread run say nothing.
+    bool byPieces = false;
+    double left = -1; // where such a row starts: the column's left edge (a fraction of the picture's width)
+};
+
+// A finding whose characters stand inside a longer range than its text (a word before it, read as one with it:
+// "headers sent.session=eyJ…") is placed on its text alone: the mask and the audit's check cover what is secret. The
+// text may be the folded form of what was read ("0" for a "Ø"), letter for letter.
+void narrowToText(const AssembledLine& line, Found& finding)
+{
+    const GraphemeText text(line.text);
+    const QString& secret = finding.match.text;
+    if (secret.isEmpty() || finding.to - finding.from <= GraphemeText(secret).size()) {
+        return;
+    }
+    for (const QString& range :
+         {text.mid(finding.from, finding.to), SecretDetector::foldConfusables(text.mid(finding.from, finding.to))}) {
+        if (const qsizetype at = range.lastIndexOf(secret); at >= 0) {
+            finding.from += GraphemeText(range.left(at)).size();
+            finding.to = finding.from + GraphemeText(secret).size();
+            return;
+        }
+    }
+}
+
+// The end of the word of `line` that starts at character `from`: its pieces up to the first gap as wide as a blank
+// (of `advance`, a character's width in the column: a misread row's count of letters says little).
+qsizetype wordEnd(const AssembledLine& line, qsizetype from, double advance)
+{
+    constexpr double kNarrowestBlank = 0.8; // of a character's advance
+    qsizetype end = from;
+    const RecognizedText* previous = nullptr;
+    for (const TextPiece& entry : line.pieces) {
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        if (entry.offset + count <= from) {
+            continue;
+        }
+        if (previous && entry.piece.box.left() - previous->box.right() >= kNarrowestBlank * advance) {
+            break;
+        }
+        end = entry.offset + count;
+        previous = &entry.piece;
+    }
+    return end;
+}
+
+// The findings of the runs of rows that were wrapped into one: detected in their joined text, the service tokens and
+// web tokens that go on from one row to the next are one secret, found on each row it occupies (their fixed start
+// says where they begin; a name or a random-looking string read across two rows of a file is no sign of a wrap).
+// Where the wrap is not sure, only a token whose part on the upper row was not found there on its own goes on (a
+// webhook's address cut after its host): a token that ends that row whole is not joined to the row below. `alone`:
+// the findings of single rows.
+std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std::vector<bool>& inKeyBlock,
+                              const SecretScanOptions& options, const std::vector<Found>& alone)
+{
+    std::vector<QRectF> boxes;
+    for (const AssembledLine& line : lines) {
+        boxes.push_back(lineBox(line));
+    }
+    std::vector<std::optional<size_t>> next(lines.size());
+    std::vector<qsizetype> start(lines.size(), 0);
+    std::vector<bool> sure(lines.size(), false);
+    std::vector<bool> continued(lines.size(), false);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (inKeyBlock[i]) {
+            continue;
+        }
+        if (const std::optional<Wrap> wrap = wrappedOnto(lines, boxes, i);
+            wrap && !inKeyBlock[wrap->below] && !continued[wrap->below]) {
+            next[i] = wrap->below;
+            start[wrap->below] = wrap->start;
+            sure[i] = wrap->sure;
+            continued[wrap->below] = true;
+        }
+    }
+    const auto foundAlone = [&](const Found& part) {
+        return std::any_of(alone.begin(), alone.end(), [&](const Found& finding) {
+            return finding.line == part.line && finding.from < part.to && part.from < finding.to;
+        });
+    };
+    std::vector<Found> found;
+    for (size_t first = 0; first < lines.size(); ++first) {
+        if (continued[first] || !next[first]) {
+            continue;
+        }
+        std::vector<std::pair<size_t, qsizetype>> rows; // (line, offset in the joined text)
+        QString joined;
+        qsizetype length = 0;
+        std::vector<bool> visited(lines.size(), false);
+        for (std::optional<size_t> row = first; row && !visited[*row]; row = next[*row]) {
+            visited[*row] = true;
+            rows.emplace_back(*row, length);
+            const GraphemeText text(lines[*row].text);
+            joined += text.mid(start[*row], text.size());
+            length += text.size() - start[*row];
+        }
+        const double pitch =
+            boxes[first].width() / static_cast<double>(std::max<qsizetype>(GraphemeText(lines[first].text).size(), 1));
+        for (const SecretMatch& match : SecretDetector::detect(joined, options.kinds)) {
+            if (match.confidence < options.minConfidence ||
+                (match.kind != SecretKind::apiKey && match.kind != SecretKind::jwt)) {
+                continue;
+            }
+            std::vector<Found> parts;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                const auto [line, offset] = rows[r];
+                const qsizetype end = r + 1 < rows.size() ? rows[r + 1].second : length;
+                if (match.rangeStart < end && offset < match.rangeEnd) {
+                    parts.push_back({line, std::max(match.rangeStart, offset) - offset + start[line],
+                                     std::min(match.rangeEnd, end) - offset + start[line], match});
+                }
+            }
+            // A token that fills a wrapped row to its end goes on at the start of the row below even where
+            // recognition misreads what stands there (a coloured run read as "viiciial…"), and a token on the row
+            // below ends at the first blank there, whatever recognition joined to it: it is the word's run of pieces,
+            // from the row's left edge (with the marks read there, whose ink may be the token's first letter).
+            if (!parts.empty() && sure[parts.back().line] && next[parts.back().line] &&
+                parts.back().to == GraphemeText(lines[parts.back().line].text).size()) {
+                const size_t below = *next[parts.back().line];
+                if (const qsizetype to = wordEnd(lines[below], start[below], pitch); start[below] < to) {
+                    parts.push_back({below, 0, to, match, true, boxes[first].left()});
+                }
+            } else if (parts.size() > 1) {
+                Found& last = parts.back();
+                last.to = std::max(wordEnd(lines[last.line], last.from, pitch), last.from + 1);
+                last.from = last.from <= start[last.line] ? 0 : last.from;
+                last.byPieces = true;
+                last.left = last.from == 0 ? boxes[first].left() : -1;
+            }
+            if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end() - 1, [&](const Found& part) {
+                    return sure[part.line] || !foundAlone(part);
+                })) {
+                continue;
+            }
+            for (Found& part : parts) {
+                part.match.text =
+                    SecretDetector::foldConfusables(GraphemeText(lines[part.line].text).mid(part.from, part.to));
+                found.push_back(std::move(part));
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
@@ -333,6 +609,7 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         }
     }
     std::vector<SecretSighting> found;
+    std::vector<Found> findings;
     for (size_t i = 0; i < lines.size(); ++i) {
         const AssembledLine& line = lines[i];
         if (const KeyBlock* block = blockOf[i]) {
@@ -364,17 +641,52 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
             if (match.confidence < options.minConfidence) {
                 continue;
             }
-            if (const qsizetype end = throughAdjoiningPieces(line, match.rangeEnd); end > match.rangeEnd) {
-                match.text += SecretDetector::foldConfusables(GraphemeText(line.text).mid(match.rangeEnd, end));
-                match.rangeEnd = end;
-            }
-            const auto [matchRect, lineRect] = rangeBoxes(line, match.rangeStart, match.rangeEnd);
-            if (matchRect.isNull()) {
-                continue;
-            }
-            found.emplace_back(match.kind, match.text, padded(matchRect, lineRect, size), match.confidence,
-                               match.label);
+            findings.push_back({i, match.rangeStart, match.rangeEnd, match});
+            narrowToText(line, findings.back());
         }
+    }
+    std::vector<bool> inKeyBlock;
+    for (const KeyBlock* block : blockOf) {
+        inKeyBlock.push_back(block != nullptr);
+    }
+    // A secret wrapped onto the next row is one: where a row's finding is part of it, the part found across the
+    // rows takes its place, reaching as far as either.
+    for (Found& part : acrossRows(lines, inKeyBlock, options, findings)) {
+        std::erase_if(findings, [&](const Found& alone) {
+            if (alone.line != part.line || alone.to <= part.from || part.to <= alone.from) {
+                return false;
+            }
+            part.from = std::min(part.from, alone.from);
+            part.to = std::max(part.to, alone.to);
+            part.match.text =
+                SecretDetector::foldConfusables(GraphemeText(lines[part.line].text).mid(part.from, part.to));
+            return true;
+        });
+        findings.push_back(std::move(part));
+    }
+    for (Found& finding : findings) {
+        const AssembledLine& line = lines[finding.line];
+        SecretMatch& match = finding.match;
+        const GraphemeText text(line.text);
+        // A row's run placed by its words' boxes ends where they do.
+        if (const qsizetype end = finding.byPieces ? finding.to : throughAdjoiningPieces(line, finding.to);
+            end > finding.to) {
+            match.text += SecretDetector::foldConfusables(text.mid(finding.to, end));
+            finding.to = end;
+        }
+        if (const qsizetype start = throughPrecedingPiece(line, finding.from); start < finding.from) {
+            match.text = SecretDetector::foldConfusables(text.mid(start, finding.from)) + match.text;
+            finding.from = start;
+        }
+        const auto [matchRect, lineRect] = rangeBoxes(line, finding.from, finding.to);
+        if (matchRect.isNull()) {
+            continue;
+        }
+        QRectF box = finding.byPieces ? unite(matchRect, lineRect) : matchRect;
+        if (finding.left >= 0 && finding.left < box.left()) {
+            box.setLeft(finding.left);
+        }
+        found.emplace_back(match.kind, match.text, padded(box, lineRect, size), match.confidence, match.label);
     }
     return found;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorlen {
 namespace {
 
@@ -64,6 +66,222 @@ TEST(TextLinesTest, APieceLessThanACharacterAwayContinuesTheToken)
             EXPECT_LT(seen[0].rect.right() * 960, left + 2) << row.gap;
         }
     }
+}
+
+// Recognition cuts a token's first letters off where they leave a gap in a bitmap face's ink ("…KEY=Al" "zaSy…"):
+// less than a character apart, they are masked with the rest; a word a blank before it stays out.
+TEST(TextLinesTest, APieceLessThanACharacterBeforeStartsTheToken)
+{
+    const RecognizedText name = piece(QStringLiteral("GOOGLE_MAPS_KEY=Al"), 22, 131, 70, 8);
+    const QString key = QStringLiteral("zaSyD4x90m2Lk7Vt3RwENpi2c6HbSJfaGa2ve");
+    const double advance = 70.0 / 18;
+    struct Row {
+        double gap; // characters
+        bool joined;
+    };
+    for (const Row row : {Row{0.5, true}, Row{0.7, true}, Row{1.1, false}, Row{1.6, false}}) {
+        const double left = 92 + row.gap * advance;
+        const std::vector<SecretSighting> seen =
+            SecretScanner::sightings({name, piece(key, left, 131, 37 * advance, 8)}, kPicture, {});
+        ASSERT_EQ(seen.size(), 1u) << row.gap;
+        if (row.joined) {
+            EXPECT_EQ(seen[0].text, QStringLiteral("Al") + key) << row.gap;
+            EXPECT_LE(seen[0].rect.left() * 960, 92 - 2 * advance) << row.gap;
+        } else {
+            EXPECT_EQ(seen[0].text, key) << row.gap;
+            EXPECT_GT(seen[0].rect.left() * 960, 92) << row.gap;
+        }
+    }
+}
+
+// The words of a row of monospaced text (5 pixels a character, 8 high) from pixel column `left`, each a piece.
+std::vector<RecognizedText> row(const QString& text, double left, double top)
+{
+    std::vector<RecognizedText> pieces;
+    qsizetype start = 0;
+    for (const QString& word : text.split(u' ')) {
+        if (!word.isEmpty()) {
+            pieces.push_back(piece(word, left + 5.0 * double(start), top, 5.0 * double(word.size()), 8));
+        }
+        start += word.size() + 1;
+    }
+    return pieces;
+}
+
+// The sightings of rows of text set one under the other, 10 pixels apart from the top at 20.
+std::vector<SecretSighting> rowsSeen(const std::vector<QString>& rows)
+{
+    std::vector<RecognizedText> pieces;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (RecognizedText& word : row(rows[i], 500, 20 + 10 * double(i))) {
+            pieces.push_back(std::move(word));
+        }
+    }
+    return SecretScanner::sightings(pieces, kPicture, {});
+}
+
+// The part of characters [from, to) of row `index` (as rowsSeen sets it) that the sightings cover, along the row.
+double rowCovered(const std::vector<SecretSighting>& seen, size_t index, qsizetype from, qsizetype to)
+{
+    int inside = 0;
+    for (qsizetype i = from; i < to; ++i) {
+        const QPointF middle((500 + 5.0 * double(i) + 2.5) / 960, (20 + 10 * double(index) + 4) / 540);
+        inside += std::any_of(seen.begin(), seen.end(),
+                              [&](const SecretSighting& sighting) { return sighting.rect.contains(middle); })
+                      ? 1
+                      : 0;
+    }
+    return double(inside) / double(to - from);
+}
+
+// A terminal wraps a long line at its last column: a secret cut there is one, masked on every row it occupies,
+// from the first row's end to where it ends on the next ones.
+TEST(TextLinesTest, ASecretWrappedOntoTheNextRowIsMaskedOnEveryRow)
+{
+    // A webhook's address cut after its host, the wrapped line the only one as long as the terminal is wide; the
+    // second row's first letter and one more misread.
+    const std::vector<QString> webhook{
+        QStringLiteral("2026-12-14T05:28:31.207Z INFO notifier: posting to https://hooks.slack.com/s"),
+        QStringLiteral("lervices/T024BE7LD/B08)3KQ4Z2M/Xq9vLm2Rt7Kp4Wz8Nb3Hc6Jd (attempt 1)"),
+        QStringLiteral("2026-12-14T05:28:32.101Z INFO worker: job 4105 done")};
+    std::vector<SecretSighting> seen = rowsSeen(webhook);
+    const qsizetype host = webhook[0].indexOf(QStringLiteral("hooks"));
+    EXPECT_EQ(rowCovered(seen, 0, host, webhook[0].size()), 1.0);
+    EXPECT_EQ(rowCovered(seen, 0, 0, host - 1), 0.0);
+    EXPECT_EQ(rowCovered(seen, 1, 0, webhook[1].indexOf(u' ')), 1.0);
+    EXPECT_EQ(rowCovered(seen, 2, 0, webhook[2].size()), 0.0);
+
+    // A web token over three rows, two of them as wide as the terminal: no gap on the second row's start.
+    const std::vector<QString> token{
+        QStringLiteral("2026-12-14T05:28:32.940Z DEBUG http: sent to eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ"),
+        QStringLiteral("9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkphbmUgRG9lIn0.SflKxwRJSMeKKF2QT4fwpMeJf3"),
+        QStringLiteral("6POk6yJV_adQssw5c done in 20 ms")};
+    seen = rowsSeen(token);
+    const qsizetype start = token[0].indexOf(QStringLiteral("eyJ"));
+    EXPECT_EQ(rowCovered(seen, 0, start, token[0].size()), 1.0);
+    EXPECT_EQ(rowCovered(seen, 1, 0, token[1].size()), 1.0);
+    EXPECT_EQ(rowCovered(seen, 2, 0, token[2].indexOf(u' ')), 1.0);
+    EXPECT_EQ(rowCovered(seen, 2, token[2].indexOf(u' ') + 1, token[2].size()), 0.0);
+}
+
+// A window's edge left of a terminal's column is read as a mark before a row's first word, on its own ("|") or stuck
+// to it ("‘9.eyJ…"); the last row of a wrapped web token misread ("4fwpMeJf36POk6yJV_adQssw5c" read as "viiciial…",
+// its letters' boxes short of its ink). The token goes on over the marks, and on its last row up to the first blank,
+// masked as far as the word's box reaches.
+TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
+{
+    const QString first =
+        QStringLiteral("2026-12-14T05:28:32.940Z DEBUG http: sent to eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ");
+    const QString second =
+        QStringLiteral("9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkphbmUgRG9lIn0.SflKxwRJSMeKKF2QT4fwpMeJf3");
+    std::vector<RecognizedText> pieces = row(first, 500, 20);
+    // The mark stuck to the second row's word: its box narrow, left of the column.
+    RecognizedText marked = piece(QStringLiteral("\u2018") + second, 500, 30, 5.0 * double(second.size()), 8);
+    marked.characterBoxes.insert(marked.characterBoxes.begin(), QRectF(497.5 / 960, 30.0 / 540, 0.5 / 960, 8.0 / 540));
+    marked.characterBoxes.pop_back();
+    for (size_t i = 1; i < marked.characterBoxes.size(); ++i) {
+        marked.characterBoxes[i] = QRectF((500 + 5.0 * double(i - 1)) / 960, 30.0 / 540, 5.0 / 960, 8.0 / 540);
+    }
+    marked.characterBoxes.push_back(
+        QRectF((500 + 5.0 * double(second.size() - 1)) / 960, 30.0 / 540, 5.0 / 960, 8.0 / 540));
+    marked.box = QRectF(497.5 / 960, 30.0 / 540, (2.5 + 5.0 * double(second.size())) / 960, 8.0 / 540);
+    pieces.push_back(marked);
+    pieces.push_back(piece(QStringLiteral("|"), 497.5, 40, 0.5, 8));
+    // Read starting with a letter, or with a sign ("‘iiiielid…").
+    for (const QString& read : {QStringLiteral("viiciialelidsitimtiiiia"), QStringLiteral("\u2018iiiielidaiimalii")}) {
+        std::vector<RecognizedText> shown = pieces;
+        RecognizedText misread = piece(read, 500, 40, 5.0 * double(read.size()) - 10, 8);
+        misread.box.setWidth(26 * 5.0 / 960);
+        shown.push_back(misread);
+        shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
+        EXPECT_EQ(rowCovered(seen, 0, first.indexOf(QStringLiteral("eyJ")), first.size()), 1.0) << read.toStdString();
+        EXPECT_EQ(rowCovered(seen, 1, 0, second.size()), 1.0) << read.toStdString();
+        EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0) << read.toStdString();
+        EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0) << read.toStdString();
+    }
+    // The last row's box taller, taking in the cursor below it.
+    {
+        std::vector<RecognizedText> shown = pieces;
+        // Read in two words, neither secret alone.
+        shown.push_back(piece(QStringLiteral("4fwpMeJ"), 500, 40, 7 * 5.0, 10.5));
+        shown.push_back(piece(QStringLiteral("f36P0k6yJV_adQssw5c"), 500 + 7 * 5.0 + 2, 40, 19 * 5.0 - 2, 10.5));
+        shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
+        EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
+    }
+    // The last row's first letters not read (and no mark before them): its word's box starts over two characters
+    // right of the column.
+    {
+        std::vector<RecognizedText> shown(pieces.begin(), pieces.end() - 1);
+        shown.push_back(piece(QStringLiteral("itil"), 511, 40, 26 * 5.0 - 11, 8));
+        shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
+        EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
+        EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0);
+    }
+    // The last row read as one word from a little left of the column, the token's letters read as dashes.
+    RecognizedText dashes =
+        piece(QStringLiteral("\u2014\u2014\u2014\u2014ere_path=/api/v2/builds"), 492.5, 40, 237.5, 8);
+    pieces.push_back(dashes);
+    const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, {});
+    EXPECT_EQ(rowCovered(seen, 1, 0, second.size()), 1.0);
+    EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
+}
+
+// A word read as one with the word before a token ("sent.session=eyJ…", its comma misread) stays out of the mask:
+// the detector's range of the token reaches back over it, its text does not.
+TEST(TextLinesTest, AFindingIsPlacedOnItsTextAlone)
+{
+    const QString line =
+        QStringLiteral("2026-12-14T05:28:32.940Z DEBUG http: headers sent.session=eyJhbGci0iJIUZI1NiIsInRScCI6IkpXVCJ");
+    const std::vector<SecretSighting> seen = rowsSeen({line});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("eyJhbGci0iJIUZI1NiIsInRScCI6IkpXVCJ"));
+    EXPECT_EQ(rowCovered(seen, 0, 0, line.indexOf(QStringLiteral("eyJ")) - 1), 0.0);
+}
+
+// A token read with a letter that stands for another ("Ø" for a dotted zero) and its name's "=" read as "-": the
+// detector's range reaches over the name (a random-looking run there), and the token, detected in its folded form,
+// is still placed on its own characters; the name stays clear, so that a mask over the token alone covers all of it.
+TEST(TextLinesTest, ATokenReadWithLookAlikeLettersIsPlacedOnItsText)
+{
+    const QString line = QStringLiteral("ANTHROPIC_API_KEY-sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5Jf\u00D8Cu");
+    const std::vector<SecretSighting> seen = rowsSeen({line});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5Jf0Cu"));
+    EXPECT_EQ(rowCovered(seen, 0, 0, line.indexOf(QStringLiteral("-sk"))), 0.0);
+    EXPECT_EQ(rowCovered(seen, 0, line.indexOf(QStringLiteral("sk-")), line.size()), 1.0);
+}
+
+// A file's one longest row that ends with a whole token is not joined to the row below it: the name on that row
+// stays clear.
+TEST(TextLinesTest, TheLongestRowEndingWithAWholeTokenIsNotWrapped)
+{
+    const std::vector<QString> file{
+        QStringLiteral("SENDGRID_API_KEY=SG.ngeVfQFYQlKU0ufo8x5d1A.TwL2iGABf9DHoTf09kqeF8tAmbihYzrnopKc1s5cr"),
+        QStringLiteral("OPENAI_API_KEY=sk-proj-Tq7Xw2Rz9Lk4Mv8Np3Bs6Yd1Hf5Jc0Ga"), QStringLiteral("retries = 3")};
+    const std::vector<SecretSighting> seen = rowsSeen(file);
+    EXPECT_EQ(rowCovered(seen, 0, file[0].indexOf(u'=') + 1, file[0].size()), 1.0);
+    EXPECT_EQ(rowCovered(seen, 1, 0, file[1].indexOf(u'=') - 1), 0.0);
+    EXPECT_EQ(rowCovered(seen, 1, file[1].indexOf(QStringLiteral("sk-")), file[1].size()), 1.0);
+}
+
+// Rows typed into an editor are not wrapped ones: a row a character shorter than the longest does not reach the
+// margin, and the longest row alone (the next still being typed) joins the row below only for a service's or a web
+// token. The identifier stays clear, the token below it masked on its own.
+TEST(TextLinesTest, TypedRowsOfUnequalLengthAreNotJoined)
+{
+    const QString id = QStringLiteral("request_id: 123e4567-e89b-12d3-a456-426614174000");
+    const QString npm = QStringLiteral("//registry.npmjs.org/:_authToken=Zq8xLm2Wv9Rt4Kp7");
+    const QString shell = QStringLiteral("$ export DB_PASSWORD='river!4668Kq'");
+    for (const QString& below : {npm, npm.left(28)}) {
+        const std::vector<SecretSighting> seen = rowsSeen({shell, id, below});
+        EXPECT_EQ(rowCovered(seen, 1, 0, id.size()), 0.0) << below.toStdString();
+        EXPECT_EQ(rowCovered(seen, 2, 0, below.indexOf(u'=')), 0.0) << below.toStdString();
+    }
+    const std::vector<SecretSighting> seen = rowsSeen({shell, id, npm});
+    EXPECT_EQ(rowCovered(seen, 2, npm.indexOf(u'=') + 1, npm.size()), 1.0);
 }
 
 // Words a blank apart keep their space; a value that starts inside the box of "NAME='" joins its row.

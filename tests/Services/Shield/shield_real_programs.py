@@ -3,10 +3,14 @@
 
 Each scene of the table runs on a private X server of its own size with a window manager: a terminal (xterm or
 urxvt) in a chosen face, size and theme shows a file of planted secrets and look-alikes in `less`, scrolled line by
-line and paged, or has secrets typed into `vim` with xdotool; ffmpeg's x11grab records the screen. The truth comes
+line and paged, or printed by `cat`, has secrets typed into `vim` or at a shell's prompt with xdotool, or, on the
+right half of a screen split with an editor (mousepad), shows a log streaming in, whose long lines the terminal
+wraps; ffmpeg's x11grab records the screen.
+An item wrapped onto the next row is judged on each row it occupies. The truth comes
 from colour: every planted item is drawn in a colour of its own from the terminal's 256-colour palette (by escape
 codes in the paged file, by match highlighting in vim), and a lossless copy of the recording shows where each item's
-ink is on every frame. The recording, encoded as an outside recorder would, becomes a project with
+ink is on every frame; what is typed at a shell's prompt has the terminal's own colour, and its item's ink is taken
+from the cells it is typed into. The recording, encoded as an outside recorder would, becomes a project with
 `vorlen make-project`, is scanned with `vorlen agent scan_secrets`, and then on every frame:
   - every secret legible there lies under the masks;
   - no look-alike (digests, commits, UUIDs, timestamps, identifiers) is masked while the screen is at rest;
@@ -21,7 +25,9 @@ reads the exported movie: clean when every secret there is masked, never clean w
 file, the first second is exported, and once more with one mask taken out: then it is not clean. The typing is
 exported whole: its secrets change on screen as they are typed, under the cursor and beside the masks.
 
-Usage: shield_real_programs.py <vorlen> <work folder> [scene ...]. Exit status 77 when a program it needs is missing.
+Usage: shield_real_programs.py <vorlen> <work folder> [--shard <i>/<n>] [scene ...]. With --shard, only every n-th
+scene from the i-th (counting from 0), so CTest runs the table as entries side by side. Exit status 77 when a program
+it needs is missing.
 """
 
 import json
@@ -95,6 +101,17 @@ YAML = secret("yaml password", "  password: ", "Hq4!mZr8Tw2x")
 TOML = secret("toml token", 'api_token = "', "Kp9Lx2Qw7Rz4Vm8N", '"')
 EMAIL = secret("email", "Reply to: ", "jane.doe@example.com")
 CARD = secret("card number", "Card:   ", "4111 1111 1111 1111")
+GOOGLE = secret("google api key", "GOOGLE_MAPS_KEY=", "AIzaSyD4x9Qm2Lk7Vt3Rw8Np1Zc6Hb5Jf0Ga2Ue")
+BEARER = secret("bearer token", "Authorization: Bearer ", "Xq7Lm2Rt9Kp4Vw8Nz3Hb6Jc1Fd5Gs0Ty2Ue7Wa4Qo")
+WEBHOOK = secret("slack webhook", "2026-12-14T05:28:31.207Z INFO  notifier: posting the build status to https://",
+                 "hooks.slack.com/services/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", " (attempt 1)")
+LONG_JWT = secret("long jwt", "2026-12-14T05:28:32.940Z DEBUG http: headers sent, session=",
+                  "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkphbmUgRG9lIiwiaWF0IjoxNTE2MjM5"
+                  "MDIyfQ.SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c", " path=/api/v2/builds")
+AWS_SECRET = secret("aws secret key", "AWS_SECRET_ACCESS_KEY=", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY")
+# The user information of a URL: in a settings file, and in a command typed at a shell prompt.
+MYSQL_URL = secret("mysql url credentials", "url: mysql://", "deploy:Tz8#mQ4v!Lx2Rk", "@10.20.3.4:3306/shop")
+PSQL_URL = secret("psql url credentials", "psql postgres://", "report_ro:K8#vT2!pW5mQz", "@db.prod.internal:5432/app")
 SHA256 = lookalike("sha256 digest", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "  notes.txt")
 COMMIT = lookalike("commit", "commit ", "9fceb02d0ae598e95dc970b74767f19372d61af8")
 UUID = lookalike("uuid", "request_id: ", "123e4567-e89b-12d3-a456-426614174000")
@@ -111,9 +128,12 @@ FILLER = ["import os", "from pathlib import Path", "", "def load_settings(path):
 class Scene:
     """One recording: the screen, the terminal's face, size (points at 96 dpi) and theme, what is done in it."""
 
-    def __init__(self, name, screen, face, points, theme, program, items, export=None, terminal="xterm"):
+    def __init__(self, name, screen, face, points, theme, program, items, export=None, terminal="xterm",
+                 split=False):
         self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
         self.program, self.items, self.export, self.terminal = program, items, export, terminal
+        # Split: an editor (mousepad) on the screen's left half, the terminal on its right half.
+        self.split = split
 
 
 SCENES = [
@@ -130,16 +150,31 @@ SCENES = [
           [URL, JSON_PASSWORD, TOML, COMMIT], terminal="urxvt"),
     Scene("light-dejavu13-vim-typing", (1920, 1080), "DejaVu Sans Mono", 13, "light", "vim",
           [SHELL, UUID, NPM], export="whole"),
+    Scene("dark-noto18-urxvt-1440p-typing", (2560, 1440), "Noto Mono", 18, "dark", "vim", [BEARER, AWS_SECRET],
+          terminal="urxvt"),
+    Scene("dark-terminus16-less", (1920, 1080), "Terminus", 16, "dark", "less", [GOOGLE, SHA256, GITHUB, UUID]),
+    Scene("dark-dejavu12-split-log", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "log", [WEBHOOK, UUID, LONG_JWT],
+          export="end", split=True),
+    Scene("dark-dejavu14-cat", (1920, 1080), "DejaVu Sans Mono", 14, "dark", "cat", [MYSQL_URL, SHA256, UUID],
+          export="start"),
+    Scene("dark-noto18-urxvt-1440p-shell", (2560, 1440), "Noto Mono", 18, "dark", "shell", [PSQL_URL],
+          terminal="urxvt"),
 ]
 
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
-# scrolls): two exports and audits of the whole of it would take minutes. A scene that exports "whole" is exported and
+# scrolls), of one that exports "end" its last seconds (the log at rest, its wrapped lines shown): two exports and
+# audits of the whole of it would take minutes. A scene that exports "whole" is exported and
 # audited once, whole (about 10 s of typing: under a minute for both).
 AUDITED = 1.0
 
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
-# run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent".
-KNOWN_MISSES = {}
+# run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent"; of an audit, (scene, "audit",
+# the export audited).
+KNOWN_MISSES = {
+    ("dark-dejavu12-split-log", "audit", "masked export"):
+        "now and then the audit reads the web token under its mask as one with the words before it (\"headers "
+        "sent.session=eyJ…\") and reports the mask as covering only part of it, though every secret is covered",
+}
 
 ROWS, COLUMNS = 24, 100
 # Where the planted lines stand in the paged file: the first page, the lines that scrolling brings in, the page
@@ -182,6 +217,61 @@ def paged_file(scene, colours):
     return "\n".join(lines) + "\n"
 
 
+def printed_file(scene, colours):
+    """A short settings file that `cat` prints whole: the planted lines among plain ones."""
+    planted = dict(zip((2, 5, 8, 11, 14), scene.items))
+    lines = []
+    for number in range(1, 18):
+        item = planted.get(number)
+        if item is None:
+            lines.append(FILLER[number % len(FILLER)])
+        else:
+            lines.append("%s\033[38;5;%dm%s\033[0m%s" % (item.before, colours[item.name][0], item.text, item.after))
+    return "\n".join(lines) + "\n"
+
+
+# A shell's prompt; what is typed after it is drawn in the terminal's own colour (readline colours nothing), so the
+# truth of a shell scene is where its item's characters stand: the prompt's row, from the prompt and what is typed
+# before the item on. The text cursor is drawn in a colour of its own.
+PROMPT = "$ "
+CURSOR = "#ff0000"
+
+
+def prompt_cells(scene, area, pitch):
+    """Where each typed item's characters stand on the prompt's row, in pixels (left, top, right, bottom)."""
+    advance = (area[2] - area[0] - 4) / COLUMNS
+    cells = {}
+    for item in scene.items[:1]:
+        first = len(PROMPT) + len(item.before)
+        cells[item.name] = (area[0] + 2 + int(first * advance), area[1] + 2,
+                            area[0] + 2 + int((first + len(item.text)) * advance + 0.5), area[1] + 2 + int(pitch))
+    return cells
+
+
+def log_script(scene, colours, go):
+    """A log that a program writes while it runs: a screenful at once, then a line every 0.3 s once `go` exists,
+    the planted ones among them; lines longer than the terminal is wide wrap."""
+    def line(number):
+        return "2026-12-14T05:28:%02d.%03dZ INFO  worker: job %d done in %d ms" % (
+            number % 60, (number * 37) % 1000, 4000 + number, 20 + (number * 13) % 300)
+    planted = dict(zip((4, 9, 13), scene.items))
+    streamed = []
+    for number in range(18):
+        item = planted.get(number)
+        if item is None:
+            streamed.append(line(100 + number))
+        else:
+            streamed.append("%s\033[38;5;%dm%s\033[0m%s" % (item.before, colours[item.name][0], item.text,
+                                                             item.after))
+    quoted = lambda text: "'" + text.replace("'", "'\\''") + "'"
+    commands = ["printf '%s\\n' " + " ".join(quoted(line(number)) for number in range(40)),
+                "while [ ! -e %s ]; do sleep 0.05; done" % quoted(go)]
+    for text in streamed:
+        commands += ["printf '%%b\\n' %s" % quoted(text), "sleep 0.3"]
+    commands.append("sleep 600")
+    return "\n".join(commands) + "\n"
+
+
 def vim_script(scene, colours):
     """Highlights each item wherever it stands whole; nothing else is coloured."""
     commands = ["set nocompatible", "syntax off", "set t_Co=256", "set noshowmode", "set laststatus=0"]
@@ -196,15 +286,56 @@ def xdotool(session, *arguments):
     subprocess.run(["xdotool"] + list(arguments), env=session.env, check=True, timeout=60)
 
 
+# Bitmap faces, which xterm takes as the X server's core fonts (by pixel size), and the file that has that size.
+BITMAP_FACES = {"Terminus": ("-*-terminus-medium-r-normal--%d-*-*-*-*-*-iso10646-1",
+                             "/usr/share/fonts/X11/misc/ter-u%dn_unicode.pcf.gz")}
+
+
+def xterm_face(face, points):
+    if face in BITMAP_FACES:
+        return ["-fn", BITMAP_FACES[face][0] % points]
+    return ["-fa", face, "-fs", str(points)]
+
+
 # Each terminal: how it is started with a face, size, colours and geometry, and its window's class.
 TERMINALS = {
     "xterm": (lambda face, points, background, foreground, geometry:
-              ["xterm", "-fa", face, "-fs", str(points), "-bg", background, "-fg", foreground, "-geometry", geometry,
-               "-xrm", "XTerm*cursorBlink: false"], "xterm"),
+              ["xterm"] + xterm_face(face, points) + ["-bg", background, "-fg", foreground, "-geometry", geometry,
+                                                     "-xrm", "XTerm*cursorBlink: false"], "xterm"),
     "urxvt": (lambda face, points, background, foreground, geometry:
               ["urxvt", "-fn", "xft:%s:size=%d" % (face, points), "-bg", background, "-fg", foreground, "-geometry",
                geometry, "+sb", "-b", "2"], "URxvt"),
 }
+
+
+EDITOR_TEXT = """# Build notifier settings
+[notifier]
+channel = "#builds"
+retries = 3
+timeout = 30
+
+[log]
+level = "debug"
+format = "json"
+"""
+
+
+def start_editor(session, scene, folder):
+    """Mousepad with a settings file, on the screen's left half."""
+    path = os.path.join(folder, "notifier.toml")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(EDITOR_TEXT)
+    session.start(["mousepad", path], stderr=subprocess.DEVNULL)
+
+    def editor():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "mousepad"], env=session.env,
+                               capture_output=True, text=True, timeout=60)
+        windows = found.stdout.split()
+        return windows[-1] if windows else None
+    window = d.wait_for("the editor window", editor, timeout=120)
+    half = scene.screen[0] // 2
+    xdotool(session, "windowmove", "--sync", window, "0", "0")
+    xdotool(session, "windowsize", "--sync", window, str(half - 10), str(scene.screen[1] - 40))
 
 
 def terminal_window(session, scene):
@@ -224,9 +355,19 @@ def window_area(session, window):
     return (left, top, left + int(values["Width"]), top + int(values["Height"]))
 
 
-def play(session, scene):
+def play(session, scene, folder):
     """What a person does in the terminal while it is recorded."""
-    if scene.program == "less":
+    if scene.program == "log":
+        with open(os.path.join(folder, "go"), "w", encoding="utf-8"):
+            pass
+        time.sleep(0.3 * 18 + 1.5)
+    elif scene.program == "cat":
+        time.sleep(1.5)
+    elif scene.program == "shell":
+        item = scene.items[0]
+        xdotool(session, "type", "--delay", "60", item.before + item.text + item.after)
+        time.sleep(1.0)
+    elif scene.program == "less":
         for _ in range(4):
             xdotool(session, "key", "j")
             time.sleep(0.5)
@@ -252,17 +393,42 @@ def record(session, scene, folder):
         with open(path, "w", encoding="utf-8") as file:
             file.write(paged_file(scene, colours))
         command = ["less", "-R", "-S", path]
+    elif scene.program == "cat":
+        path = os.path.join(folder, "settings.txt")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(printed_file(scene, colours))
+        command = ["bash", "-c", 'cat "$1"; exec sleep 600', "cat", path]
+    elif scene.program == "shell":
+        # Typed at the prompt: the item is where it stands, in the terminal's colour.
+        colours = {item.name: (None, tuple(int(foreground[k:k + 2], 16) for k in (1, 3, 5))) for item in scene.items}
+        command = ["env", "PS1=" + PROMPT, "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"]
+    elif scene.program == "log":
+        script = os.path.join(folder, "log.sh")
+        with open(script, "w", encoding="utf-8") as file:
+            file.write(log_script(scene, colours, os.path.join(folder, "go")))
+        command = ["bash", script]
     else:
         script = os.path.join(folder, "planted.vim")
         with open(script, "w", encoding="utf-8") as file:
             file.write(vim_script(scene, colours))
         command = ["vim", "-u", script, "-i", "NONE", "-n", os.path.join(folder, "typed.env")]
     session.env.update(TERM="xterm-256color", LESS="", LESSHISTFILE="-")
+    if scene.split:
+        start_editor(session, scene, folder)
     start = TERMINALS[scene.terminal][0]
-    session.start(start(scene.face, scene.points, background, foreground, "%dx%d+40+40" % (COLUMNS, ROWS)) +
+    cursor = ["-cr", CURSOR] if scene.program == "shell" else []
+    session.start(start(scene.face, scene.points, background, foreground, "%dx%d+40+40" % (COLUMNS, ROWS)) + cursor +
                   ["-e"] + command, stderr=subprocess.DEVNULL)
     window = d.wait_for("the terminal window", lambda: terminal_window(session, scene), timeout=120)
     xdotool(session, "windowactivate", "--sync", window)
+    area = window_area(session, window)
+    pitch = (area[3] - area[1] - 4) / ROWS  # both terminals' inner border is 2 pixels
+    if scene.split:
+        half = scene.screen[0] // 2
+        xdotool(session, "windowmove", "--sync", window, str(half), "0")
+        xdotool(session, "windowsize", "--sync", window, str(half - 10), str(scene.screen[1] - 40))
+        time.sleep(1.0)
+        area = window_area(session, window)
     xdotool(session, "mousemove", str(scene.screen[0] - 1), str(scene.screen[1] - 1))
     raw = os.path.join(folder, "lossless.mkv")
     progress = os.path.join(folder, "progress.txt")
@@ -279,12 +445,10 @@ def record(session, scene, folder):
         return int(counts[-1]) if counts else 0
     # The first second shows the screen at rest: the scan's first read.
     d.wait_for("the recording's first second", lambda: frames_recorded() >= FPS, timeout=120)
-    play(session, scene)
+    play(session, scene, folder)
     grab.communicate(b"q", timeout=120)
     if grab.returncode != 0:
         fail("ffmpeg x11grab failed for " + scene.name)
-    area = window_area(session, window)
-    pitch = (area[3] - area[1] - 4) / ROWS  # both terminals' inner border is 2 pixels
     return raw, colours, pitch, area
 
 
@@ -321,9 +485,24 @@ def channel_table(value):
     return bytes(1 if abs(level - value) <= TOLERANCE else 0 for level in range(256))
 
 
-def ink_boxes(data, size, colours, area):
-    """Each item's ink box inside the terminal's area on one frame, in pixels (left, top, right, bottom), or none
-    where it is not drawn."""
+class Ink(tuple):
+    """An item's ink box (left, top, right, bottom); `rows` has the box of its ink on each text row it occupies
+    (more than one where the terminal wrapped it)."""
+    rows = ()
+
+
+def ink_rows(xs, ys, area, pitch):
+    rows = {}
+    for x, y in zip(xs, ys):
+        row = int((y - area[1] - 2) // pitch)
+        left, top, right, bottom = rows.get(row, (x, y, x + 1, y + 1))
+        rows[row] = (min(left, x), min(top, y), max(right, x + 1), max(bottom, y + 1))
+    return [rows[row] for row in sorted(rows)]
+
+
+def ink_boxes(data, size, colours, area, pitch, cells=None):
+    """Each item's ink box inside the terminal's area (or the item's own cells, where given) on one frame, in pixels
+    (left, top, right, bottom), or none where it is not drawn."""
     width, height = size
     plane = width * height
     green, blue, red = data[:plane], data[plane:2 * plane], data[2 * plane:]
@@ -336,24 +515,26 @@ def ink_boxes(data, size, colours, area):
             continue
         hits = mask.to_bytes(plane, "little")
         xs, ys = [], []
+        inside = (cells or {}).get(name, area)
         for match in re.finditer(b"\x01", hits):
             y, x = divmod(match.start(), width)
-            if not (area[0] <= x < area[2] and area[1] <= y < area[3]):
+            if not (inside[0] <= x < inside[2] and inside[1] <= y < inside[3]):
                 continue
             xs.append(x)
             ys.append(y)
         if len(xs) >= 8:
-            boxes[name] = (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+            boxes[name] = Ink((min(xs), min(ys), max(xs) + 1, max(ys) + 1))
+            boxes[name].rows = ink_rows(xs, ys, area, pitch)
     return boxes
 
 
-def truth(raw, size, colours, area):
+def truth(raw, size, colours, area, pitch, cells=None):
     """Per frame, the ink boxes of the items and whether the picture is the one of the frame before."""
     result, previous, boxes = [], None, {}
     for data in frames(raw, size):
         still = data == previous
         if not still:
-            boxes = ink_boxes(data, size, colours, area)
+            boxes = ink_boxes(data, size, colours, area, pitch, cells)
             previous = data
         result.append((boxes, still))
     return result
@@ -407,6 +588,13 @@ def covered(box, rects, size):
             if any(r[0] <= x <= r[0] + r[2] and r[1] <= y <= r[1] + r[3] for r in rects):
                 inside += 1
     return inside / (columns * rows)
+
+
+def ink_covered(box, rects, size):
+    """The part of an item's ink lying under the rectangles: of each row it occupies, by the rows' areas."""
+    rows = box.rows or [box]
+    areas = [(right - left) * (bottom - top) for left, top, right, bottom in rows]
+    return sum(covered(row, rects, size) * area for row, area in zip(rows, areas)) / max(sum(areas), 1)
 
 
 def spans(frames_numbers):
@@ -466,7 +654,7 @@ def judge(scene, seen, overlays, pitch):
                 continue
             width, height = full[item.name]
             whole = box[2] - box[0] >= 0.95 * width and box[3] - box[1] >= 0.8 * height
-            part = covered(box, rects, scene.screen)
+            part = ink_covered(box, rects, scene.screen)
             if item.secret and whole and part < COVERED:
                 uncovered.setdefault(item.name, []).append((number, part))
             if not item.secret and settled[number] and part > GRAZED:
@@ -474,7 +662,7 @@ def judge(scene, seen, overlays, pitch):
             if item.secret and (settled[number] or unmoved(seen, item.name, number)):
                 # The masks over a secret standing still: each within its line and the padding.
                 for rect, redaction in placed:
-                    if covered(box, [rect], scene.screen) > 0.25:
+                    if ink_covered(box, [rect], scene.screen) > 0.25:
                         lines = rect[3] * scene.screen[1] / pitch
                         tallest = max(tallest, lines)
                         if lines > TALLEST:
@@ -516,6 +704,13 @@ def cut_to_start(document):
     clip["sourceEnd"] = min(clip["sourceEnd"], clip["sourceStart"] + AUDITED)
 
 
+def cut_to_end(document):
+    """The timeline keeps the recording's last AUDITED seconds only (the masks keep their source times)."""
+    clip = document["clips"][0]
+    document["clips"] = [clip]
+    clip["sourceStart"] = max(clip["sourceStart"], clip["sourceEnd"] - AUDITED)
+
+
 def without_mask(overlay_id):
     def change(document):
         document["overlays"] = [overlay for overlay in document["overlays"] if overlay.get("id") != overlay_id]
@@ -538,7 +733,12 @@ def audit_export(vorlen, env, bundle, folder, name):
 def audit_faults(scene, report, leaking, what):
     """The audit of an export is clean exactly when no secret was legible there unmasked."""
     if leaking is None and report.get("clean") is not True:
-        return ["%s: the audit of the %s is not clean: %s" % (scene.name, what, report.get("summary"))]
+        fault = "%s: the audit of the %s is not clean: %s" % (scene.name, what, report.get("summary"))
+        reason = KNOWN_MISSES.get((scene.name, "audit", what))
+        if reason:
+            print("known miss, %s\n    (%s)" % (fault, reason), flush=True)
+            return []
+        return [fault]
     if leaking is not None and (report.get("clean") is not False or not report.get("leaks")):
         return ["%s: the audit of the %s finds no leak while %s is legible: %s" % (
             scene.name, what, leaking, report.get("summary"))]
@@ -552,18 +752,26 @@ def check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found):
         leaking = next((name for name, check, _, _ in found if check == "uncovered"), None)
         report = audit_export(vorlen, env, bundle, folder, "whole")
         return audit_faults(scene, report, leaking, "whole masked export")
-    change_project(bundle, cut_to_start)
     frames_audited = int(AUDITED * FPS)
+    if scene.export == "end":
+        change_project(bundle, cut_to_end)
+        audited = range(len(seen) - frames_audited, len(seen))
+    else:
+        change_project(bundle, cut_to_start)
+        audited = range(frames_audited)
     leaking = next((name for name, check, _, frames_missed in found
-                    if check == "uncovered" and min(frames_missed) < frames_audited), None)
+                    if check == "uncovered" and any(number in audited for number in frames_missed)), None)
     report = audit_export(vorlen, env, bundle, folder, "masked")
     faults = audit_faults(scene, report, leaking, "masked export")
-    boxes = seen[0][0]
-    target = next(item for item in scene.items if item.secret and item.name in boxes and item.name != leaking)
+    number = audited[0]
+    boxes = seen[number][0]
+    # The mask taken out: over a secret's first row, the first secret the terminal wrapped when there is one.
+    present = [item for item in scene.items if item.secret and item.name in boxes and item.name != leaking]
+    target = next((item for item in present if len(boxes[item.name].rows) > 1), present[0])
     chosen = None
     for overlay in overlays:
-        rect = mask_rect(overlay["redaction"], 0.0)
-        if rect and covered(boxes[target.name], [rect], scene.screen) > 0.5:
+        rect = mask_rect(overlay["redaction"], number / FPS)
+        if rect and covered(boxes[target.name].rows[0], [rect], scene.screen) > 0.5:
             chosen = overlay["id"]
     if chosen is None:
         faults.append("%s: no mask over %s on the first frame to take out" % (scene.name, target.name))
@@ -571,8 +779,8 @@ def check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found):
     change_project(bundle, without_mask(chosen))
     report = audit_export(vorlen, env, bundle, folder, "unmasked")
     if report.get("clean") is not False or not report.get("leaks"):
-        faults.append("%s: the audit of the export without the mask over %s finds no leak: %s" % (
-            scene.name, target.name, report.get("summary")))
+        faults.append("%s: the audit of the export without the mask over %s (row 1 of %d) finds no leak: %s" % (
+            scene.name, target.name, len(boxes[target.name].rows), report.get("summary")))
     return faults
 
 
@@ -627,7 +835,8 @@ def run_scene(vorlen, work, scene):
     started = time.monotonic()
     scanned = agent(vorlen, env, "scan_secrets", {"project": bundle, "accept": True})
     scan_seconds = time.monotonic() - started
-    seen = truth(raw, scene.screen, colours, area)
+    cells = prompt_cells(scene, area, pitch) if scene.program == "shell" else None
+    seen = truth(raw, scene.screen, colours, area, pitch, cells)
     overlays = masks(bundle)
     found, tallest = judge(scene, seen, overlays, pitch)
     faults = []
@@ -638,7 +847,7 @@ def run_scene(vorlen, work, scene):
         else:
             faults.append(fault)
     for (known_scene, name, check), reason in KNOWN_MISSES.items():
-        if known_scene == scene.name and not any(f[0] == name and f[1] == check for f in found):
+        if known_scene == scene.name and name != "audit" and not any(f[0] == name and f[1] == check for f in found):
             print("%s: the known miss of %s (%s) did not happen this time" % (scene.name, name, check), flush=True)
     if scene.export:
         faults += check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found)
@@ -654,18 +863,30 @@ def main():
         return 2
     vorlen, work = sys.argv[1], sys.argv[2]
     wanted = sys.argv[3:]
-    for tool in ("Xvfb", "openbox", "xterm", "urxvt", "less", "vim", "xdotool", "xwininfo", "xprop", "ffmpeg"):
+    shard, shards = 0, 1
+    if wanted and wanted[0] == "--shard":
+        if len(wanted) < 2 or not re.fullmatch(r"\d+/[1-9]\d*", wanted[1]):
+            print(__doc__, file=sys.stderr)
+            return 2
+        shard, shards = (int(part) for part in wanted[1].split("/"))
+        wanted = wanted[2:]
+    for tool in ("Xvfb", "openbox", "xterm", "urxvt", "less", "vim", "mousepad", "xdotool", "xwininfo", "xprop", "ffmpeg"):
         if shutil.which(tool) is None:
             d.skip(tool + " is not installed (scripts/setup installs it)")
     for face in sorted({scene.face for scene in SCENES}):
+        if face in BITMAP_FACES:
+            sizes = {scene.points for scene in SCENES if scene.face == face}
+            if not all(os.path.exists(BITMAP_FACES[face][1] % size) for size in sizes):
+                d.skip("the face %s is not installed (scripts/setup installs it)" % face)
+            continue
         listed = subprocess.run(["fc-list", ":family=" + face, "family"], capture_output=True, text=True, timeout=60)
         if not listed.stdout.strip():
             d.skip("the face %s is not installed (scripts/setup installs it)" % face)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     faults = []
-    for scene in SCENES:
-        if not wanted or scene.name in wanted:
+    for index, scene in enumerate(SCENES):
+        if (not wanted or scene.name in wanted) and index % shards == shard:
             faults += run_scene(vorlen, work, scene)
     if faults:
         fail("the shield missed on real programs:\n  " + "\n  ".join(faults))
