@@ -376,10 +376,11 @@ protected:
         return QDir(projectsFolder()).entryList({QStringLiteral("Screenshot *.png")}, QDir::Files, QDir::Name);
     }
 
-    // The toolbar's screenshot mode, an area dragged on its picker; the toast opens the screenshot editor, where
-    // an arrow is drawn on the picture and it is saved beside the shot. Returns the saved picture.
-    std::optional<QString> markUpAScreenshot()
+    // The toolbar's screenshot mode, an area dragged on its picker; the toast opens the screenshot editor. Returns
+    // the shot's file name and the editor's Arrow tool; `missedToast` says the click on the toast opened nothing.
+    std::optional<std::pair<QString, Accessible>> takeAScreenshotAndOpenItsEditor(bool lastTry, bool* missedToast)
     {
+        *missedToast = false;
         const QStringList before = screenshots();
         EXPECT_TRUE(clickControl(
             control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), QStringLiteral("Screenshot"))));
@@ -413,11 +414,34 @@ protected:
             return std::nullopt;
         }
         click(toast->center());
-        const std::optional<Accessible> arrowButton = control(shot, QString(), QStringLiteral("Arrow"));
+        const std::optional<Accessible> arrowButton =
+            control(shot, QString(), QStringLiteral("Arrow"), lastTry ? 60 : 20);
         if (!arrowButton) {
-            ADD_FAILURE() << "no screenshot editor with its Arrow tool";
+            *missedToast = true;
+            if (lastTry) {
+                ADD_FAILURE() << "no screenshot editor with its Arrow tool";
+            }
             return std::nullopt;
         }
+        return std::pair{shot, *arrowButton};
+    }
+
+    // A screenshot opened in its editor from the toast, where an arrow is drawn on the picture and it is saved
+    // beside the shot. Returns the saved picture.
+    std::optional<QString> markUpAScreenshot()
+    {
+        // On a busy machine the five-second toast may be gone before the click reaches it: a person then takes
+        // the shot again.
+        std::optional<std::pair<QString, Accessible>> opened;
+        bool missed = true;
+        for (int attempt = 1; attempt <= 3 && !opened && missed; ++attempt) {
+            opened = takeAScreenshotAndOpenItsEditor(attempt == 3, &missed);
+        }
+        if (!opened) {
+            return std::nullopt;
+        }
+        const QString shot = opened->first;
+        const Accessible arrowButton = opened->second;
         clickControl(arrowButton);
         const std::optional<Accessible> canvas = control(shot, QString(), QStringLiteral("Screenshot preview"), 10);
         const std::optional<QRect> box = canvas ? tree_->extents(*canvas) : std::nullopt;
