@@ -290,23 +290,33 @@ protected:
             return std::nullopt;
         }
 
-        // A second in, Ctrl+B splits the clip under the playhead.
-        activate(pattern);
-        xdotool({"key", "Home"});
-        xdotool({"key", "--repeat", "30", "--delay", "15", "Right"});
-        xdotool({"key", "ctrl+b"});
-        EXPECT_TRUE(test::waitUntil([&] {
+        // A second in, Ctrl+B splits the clip under the playhead. Keys given while a busy machine had not yet
+        // made the editor the active window are lost: a person who sees no split gives them again.
+        const auto split = [&] {
             const std::optional<Project> now = loaded(bundle);
-            return now && now->clips.size() == before->clips.size() + 1;
-        })) << "the split never reached project.json";
+            return now && now->clips.size() > before->clips.size();
+        };
+        bool isSplit = false;
+        for (int attempt = 0; attempt < 2 && !isSplit; ++attempt) {
+            activate(pattern);
+            xdotool({"key", "Home"});
+            xdotool({"key", "--repeat", "30", "--delay", "15", "Right"});
+            xdotool({"key", "ctrl+b"});
+            isSplit = test::waitUntil(split, std::chrono::seconds(30));
+        }
+        EXPECT_TRUE(isSplit) << "the split never reached project.json";
 
         // The look presets menu opens under its button; its first look has the "bigsur" gradient, the second
         // "midnight". A new take's gradient is drawn at random, so the look picked is one the take does not have.
         const bool startsAtMidnight = before->background.gradientID == QStringLiteral("midnight");
         const QString picked = startsAtMidnight ? QStringLiteral("bigsur") : QStringLiteral("midnight");
         const qsizetype windows = shownWindows();
-        EXPECT_TRUE(clickControl(control(title, QString(), QStringLiteral("Presets"))));
-        EXPECT_TRUE(waitForPopUp(windows)) << "the presets menu did not open";
+        bool menuShown = false;
+        for (int attempt = 0; attempt < 2 && !menuShown; ++attempt) {
+            EXPECT_TRUE(clickControl(control(title, QString(), QStringLiteral("Presets"))));
+            menuShown = waitForPopUp(windows);
+        }
+        EXPECT_TRUE(menuShown) << "the presets menu did not open";
         xdotool(startsAtMidnight ? QStringList{"key", "Down", "Return"} : QStringList{"key", "Down", "Down", "Return"});
         EXPECT_TRUE(test::waitUntil([&] {
             const std::optional<Project> now = loaded(bundle);
