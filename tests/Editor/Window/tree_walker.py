@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """An accessibility client that reads the whole tree of every application on the bus, over and over: each node's
 name, role, description, states, children and text, with the client cache off, so every question reaches the
-program while it changes. A walk starts <interval> milliseconds after the previous one started, or at once when
-that one took longer. Counts go to <stats file> as JSON after every walk and when a signal ends the walker:
+program while it changes. A walk starts <interval> milliseconds after the previous one started, or, when that one
+took longer, after a rest of VORLEN_TREE_WALK_REST times as long as it took (1 unless set: the program keeps about
+half its time for the test; 0 walks again at once). Counts go to <stats file> as JSON after every walk and when a signal ends the walker:
 walks, nodes read, the most nodes one walk read, questions that failed, the longest walk, the process ids of the
 applications read and the names of their windows read.
 
@@ -96,6 +97,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     interval = (float(sys.argv[2]) if len(sys.argv) == 3 else 50.0) / 1000.0
+    rest = float(os.environ.get("VORLEN_TREE_WALK_REST", "1"))
     walker = Walker(sys.argv[1])
     # Short waits: a program that stopped answering is read again on the next walk.
     Atspi.set_timeout(2000, 10000)
@@ -112,7 +114,7 @@ def main():
             walker.stats["largest_walk"] = max(walker.stats["largest_walk"], walker.stats["nodes"] - before)
             walker.stats["longest_walk_ms"] = max(walker.stats["longest_walk_ms"], int(took * 1000))
             walker.write()
-            time.sleep(max(0.0, interval - took))
+            time.sleep(max(interval - took, rest * took, 0.0))
     finally:
         walker.write()
 
