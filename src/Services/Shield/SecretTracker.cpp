@@ -40,6 +40,8 @@ struct Track {
     std::optional<double> lostAt;
     // When the secret left: the frame its pixels were lost on before the first read that missed it.
     std::optional<double> goneFrom;
+    // Followed by the part of it still in view: it moved past an edge, which hides the rest.
+    bool cut = false;
 };
 
 constexpr qsizetype kShortestPart = 8;
@@ -117,6 +119,13 @@ bool lengthened(const QRectF& before, const QRectF& rect)
            std::abs(rect.top() - before.top()) <= slack && std::abs(rect.bottom() - before.bottom()) <= slack;
 }
 
+// A mask at `rect`: a secret cut by the picture's edge stands partly outside it, its mask only inside.
+CGRectCodable inside(const QRectF& rect)
+{
+    const QRectF shown = rect.intersected(QRectF(0, 0, 1, 1));
+    return CGRectCodable(shown.isEmpty() ? rect : shown);
+}
+
 // Keys for the secret of `track` now at `rect` on the frame at `time`; `reference` is when the change that the
 // frame shows began.
 void place(Track& track, const QRectF& rect, double time, double reference)
@@ -124,7 +133,7 @@ void place(Track& track, const QRectF& rect, double time, double reference)
     if (Redaction::iou(track.lastRect, rect) >= 0.9 || lengthened(track.lastRect, rect)) {
         track.step = QPoint();
         RedactionKey& last = track.keys.back();
-        const QRectF grown = last.rect.rect().united(rect);
+        const QRectF grown = last.rect.rect().united(inside(rect).rect());
         last.rect = CGRectCodable(grown);
         if (track.missed > 0 || time - last.t > 1.0) {
             track.keys.push_back(RedactionKey{time, CGRectCodable(grown)});
@@ -132,9 +141,9 @@ void place(Track& track, const QRectF& rect, double time, double reference)
     } else {
         const double h = reference - 0.001;
         if ((track.keys.empty() && h > -1) || (!track.keys.empty() && track.keys.back().t < h)) {
-            track.keys.push_back(RedactionKey{h, CGRectCodable(track.lastRect)});
+            track.keys.push_back(RedactionKey{h, inside(track.lastRect)});
         }
-        track.keys.push_back(RedactionKey{time, CGRectCodable(rect)});
+        track.keys.push_back(RedactionKey{time, inside(rect)});
     }
     track.lastRect = rect;
     track.missed = 0;
@@ -237,38 +246,6 @@ bool startInPlace(const Track& track, const cv::Mat& picture)
     return score.at<float>(0, 0) >= kSamePixels;
 }
 
-// Where the track's remembered pixels are on `picture`: in place, or moved (a scroll, a window dragged) within a
-// few text heights. Nothing when they are gone.
-std::optional<QRectF> findAgain(const Track& track, const cv::Mat& picture)
-{
-    if (track.patch.empty() || picture.empty() || picture.cols <= track.patchBox.right() ||
-        picture.rows <= track.patchBox.bottom()) {
-        return std::nullopt;
-    }
-    const QRect& box = track.patchBox;
-    const auto found = [&](const QRect& at) {
-        return QRectF(double(at.x()) / picture.cols, double(at.y()) / picture.rows, double(at.width()) / picture.cols,
-                      double(at.height()) / picture.rows);
-    };
-    cv::Mat score;
-    cv::matchTemplate(picture(cvRect(box)), track.patch, score, cv::TM_CCOEFF_NORMED);
-    if (score.at<float>(0, 0) >= kSamePixels) {
-        return found(box);
-    }
-    const int marginX = std::max(2 * box.height(), picture.cols / 20);
-    const int marginY = std::max(4 * box.height(), picture.rows / 6);
-    const QRect window =
-        box.adjusted(-marginX, -marginY, marginX, marginY).intersected(QRect(0, 0, picture.cols, picture.rows));
-    cv::matchTemplate(picture(cvRect(window)), track.patch, score, cv::TM_CCOEFF_NORMED);
-    double best = 0;
-    cv::Point at;
-    cv::minMaxLoc(score, nullptr, &best, nullptr, &at);
-    if (!(best >= kSamePixels)) {
-        return std::nullopt;
-    }
-    return found(QRect(window.x() + at.x, window.y() + at.y, box.width(), box.height()));
-}
-
 // A secret that was moving when it was last seen may have moved on before it left: the key at `time` (the first
 // read without it) covers its last place and where its last motion would have carried it by then.
 // A move is keyed a millisecond before the frame that shows it; its speed is measured over at least a frame. The
@@ -348,23 +325,145 @@ std::optional<QRect> search(const cv::Mat& patch, const QRect& window, const cv:
     return QRect(refine.x() + at.x, refine.y() + at.y, patch.cols, patch.rows);
 }
 
+// Where the secret whose pixels are `patch`, last at `box`, stands on `picture` with a part of it hidden past an
+// edge (text scrolled under a bar, out of a window or off the picture) and the rest where `step` would carry it or
+// moved within `reach` pixels of that: the box the whole would take, partly hidden. Only a part that can still be
+// read counts, and only where it moved toward the edge that hides the rest, unless it already stood cut by one
+// (`standsCut`): a part left in place, or moved away from what hides the rest, is the secret changing (typed on,
+// edited, a cursor or the line next to it over its margin), which reads follow as before. Nothing when none is
+// there.
+std::optional<QRect> locateCut(const cv::Mat& patch, const QRect& box, const cv::Mat& picture, QPoint step, QSize reach,
+                               bool standsCut)
+{
+    const int width = patch.cols;
+    const int height = patch.rows;
+    if (patch.empty() || picture.empty() || box.size() != QSize(width, height)) {
+        return std::nullopt;
+    }
+    // The part left in view, and the way it moves as the edge hides more of it. The lower or upper half of its
+    // rows, or two fifths of its width when that is several characters long, set it apart wherever it moved; a
+    // third of its rows (little more than the feet or tops of its letters) or a few characters, only where its
+    // motion carries it: elsewhere they may be another line's.
+    struct Part {
+        cv::Rect rect;
+        QPoint toward;
+        bool moved;
+    };
+    const int side = width * 2 / 5;
+    const bool sidesApart = side >= 5 * height / 2;
+    const Part parts[] = {
+        {{0, height / 2, width, height - height / 2}, {0, -1}, true},
+        {{0, 0, width, height - height / 2}, {0, 1}, true},
+        {{width - side, 0, side, height}, {-1, 0}, sidesApart},
+        {{0, 0, side, height}, {1, 0}, sidesApart},
+        {{0, height - height / 3, width, height / 3}, {0, -1}, false},
+        {{0, 0, width, height / 3}, {0, 1}, false},
+    };
+    const QRect whole(0, 0, picture.cols, picture.rows);
+    const QRect predicted = box.translated(step);
+    for (const auto& [part, toward, moved] : parts) {
+        if (part.width < 4 || part.height < 4) {
+            continue;
+        }
+        const cv::Mat piece = patch(part);
+        cv::Scalar mean;
+        cv::Scalar spread;
+        cv::meanStdDev(piece, mean, spread);
+        if (spread[0] < kMinPatchSpread) {
+            continue;
+        }
+        const QRect at(predicted.x() + part.x, predicted.y() + part.y, part.width, part.height);
+        std::optional<QRect> found;
+        for (const int dy : {0, -1, 1, -2, 2}) {
+            if (matchScore(picture, at.translated(0, dy), piece) >= kSamePixels) {
+                found = at.translated(0, dy);
+                break;
+            }
+        }
+        if (!found && moved) {
+            found = search(
+                piece, at.adjusted(-reach.width(), -reach.height(), reach.width(), reach.height()).intersected(whole),
+                picture);
+        }
+        if (!found) {
+            continue;
+        }
+        const QRect cut(found->x() - part.x, found->y() - part.y, width, height);
+        const QPoint motion = cut.topLeft() - box.topLeft();
+        if (standsCut || QPoint::dotProduct(motion, toward) > 0) {
+            return cut;
+        }
+    }
+    return std::nullopt;
+}
+
+// A secret's pixels found on a picture: their box (which may reach past the picture's edge), and whether only a
+// part of them was, the rest hidden past an edge.
+struct Found {
+    QRect box;
+    bool cut = false;
+};
+
+// Whether a secret whose whole is not found is looked for by a part of it, the rest hidden past an edge: not at all,
+// where the part moved toward an edge, or also in place (it already stood cut by one).
+enum class PartSearch { none, towardAnEdge, alsoInPlace };
+
+// Where the track's remembered pixels are on `picture`: in place, or moved (a scroll, a window dragged) within a
+// few text heights, whole or with a part hidden past an edge. Nothing when they are gone.
+std::optional<Found> findAgain(const Track& track, const cv::Mat& picture)
+{
+    if (track.patch.empty() || picture.empty()) {
+        return std::nullopt;
+    }
+    const QRect& box = track.patchBox;
+    if (matchScore(picture, box, track.patch) >= kSamePixels) {
+        return Found{box};
+    }
+    const int marginX = std::max(2 * box.height(), picture.cols / 20);
+    const int marginY = std::max(4 * box.height(), picture.rows / 6);
+    const QRect window =
+        box.adjusted(-marginX, -marginY, marginX, marginY).intersected(QRect(0, 0, picture.cols, picture.rows));
+    if (window.width() >= track.patch.cols && window.height() >= track.patch.rows) {
+        cv::Mat score;
+        cv::matchTemplate(picture(cvRect(window)), track.patch, score, cv::TM_CCOEFF_NORMED);
+        double best = 0;
+        cv::Point at;
+        cv::minMaxLoc(score, nullptr, &best, nullptr, &at);
+        if (best >= kSamePixels) {
+            return Found{QRect(window.x() + at.x, window.y() + at.y, box.width(), box.height())};
+        }
+    }
+    if (const std::optional<QRect> part =
+            locateCut(track.patch, box, picture, QPoint(), QSize(marginX, marginY), track.cut)) {
+        return Found{*part, true};
+    }
+    return std::nullopt;
+}
+
+QRectF fractionOf(const QRect& box, const cv::Mat& picture)
+{
+    return QRectF(double(box.x()) / picture.cols, double(box.y()) / picture.rows, double(box.width()) / picture.cols,
+                  double(box.height()) / picture.rows);
+}
+
 // Where `patch`, last seen at `box`, is on `picture` (a changed frame shown after it): in place, where its last
 // `step` would carry it, within a quarter of the picture's height (a page scrolled several rows in one frame), or,
-// `anywhere`, on the whole picture (a jump); its pixel box, of the patch's size. Nothing when it is not there
-// (gone, covered, or changed).
-std::optional<QRect> locate(const cv::Mat& patch, const QRect& box, const cv::Mat& picture, QPoint step, bool anywhere)
+// `anywhere`, on the whole picture (a jump), or in part, the rest past an edge, as `parts` says; its pixel box, of
+// the patch's size. Nothing when it is not there (gone, covered, or changed).
+std::optional<Found> locate(const cv::Mat& patch, const QRect& box, const cv::Mat& picture, QPoint step, bool anywhere,
+                            PartSearch parts)
 {
     if (patch.empty() || picture.empty() || box.width() != patch.cols || box.height() != patch.rows) {
         return std::nullopt;
     }
     if (matchScore(picture, box, patch) >= kSamePixels) {
-        return box;
+        return Found{box};
     }
     if (!step.isNull()) {
         for (const int dy : {0, -1, 1, -2, 2}) {
             const QRect at = box.translated(step + QPoint(0, dy));
             if (matchScore(picture, at, patch) >= kSamePixels) {
-                return at;
+                return Found{at};
             }
         }
     }
@@ -373,9 +472,21 @@ std::optional<QRect> locate(const cv::Mat& patch, const QRect& box, const cv::Ma
     const int marginY = std::max(4 * box.height(), picture.rows / 4);
     if (const std::optional<QRect> near =
             search(patch, box.adjusted(-marginX, -marginY, marginX, marginY).intersected(whole), picture)) {
-        return near;
+        return Found{*near};
     }
-    return anywhere ? search(patch, whole, picture) : std::nullopt;
+    if (anywhere) {
+        if (const std::optional<QRect> far = search(patch, whole, picture)) {
+            return Found{*far};
+        }
+    }
+    if (parts == PartSearch::none) {
+        return std::nullopt;
+    }
+    if (const std::optional<QRect> part =
+            locateCut(patch, box, picture, step, QSize(marginX, marginY), parts == PartSearch::alsoInPlace)) {
+        return Found{*part, true};
+    }
+    return std::nullopt;
 }
 
 QRectF movedBy(const QRectF& rect, QPoint pixels, const cv::Mat& picture)
@@ -396,18 +507,23 @@ void follow(Track& track, const cv::Mat& picture, double time)
         track.lostAt.reset();
         return;
     }
-    // A secret lost from near its place is looked for on the whole frame once; after that only near it again.
-    const std::optional<QRect> at = locate(track.patch, track.patchBox, picture, track.step, !track.lostAt);
+    // A secret lost from near its place is looked for on the whole frame once; after that only near it again, and
+    // whole: what is left of one cut by an edge is looked for again on the next read.
+    const PartSearch parts = track.lostAt ? PartSearch::none
+                             : track.cut  ? PartSearch::alsoInPlace
+                                          : PartSearch::towardAnEdge;
+    const std::optional<Found> at = locate(track.patch, track.patchBox, picture, track.step, !track.lostAt, parts);
     if (track.lostAt) {
         // Hidden for a moment (a tooltip, a menu) and back: the mask covers both places in between.
         if (at) {
-            const QRectF rect = movedBy(track.lastRect, at->topLeft() - track.patchBox.topLeft(), picture);
+            const QRectF rect = movedBy(track.lastRect, at->box.topLeft() - track.patchBox.topLeft(), picture);
             if (!track.keys.empty() && track.keys.back().t < time - 0.001) {
                 track.keys.push_back(RedactionKey{time - 0.001, track.keys.back().rect});
             }
-            track.keys.push_back(RedactionKey{time, CGRectCodable(rect)});
+            track.keys.push_back(RedactionKey{time, inside(rect)});
             track.lastRect = rect;
-            track.patchBox = *at;
+            track.patchBox = at->box;
+            track.cut = at->cut;
             track.step = QPoint();
             track.unknownFrom.reset();
             track.lostAt.reset();
@@ -427,13 +543,14 @@ void follow(Track& track, const cv::Mat& picture, double time)
         }
         return;
     }
-    const QPoint step = at->topLeft() - track.patchBox.topLeft();
+    const QPoint step = at->box.topLeft() - track.patchBox.topLeft();
+    track.cut = at->cut;
     if (step.isNull()) {
         track.step = step;
         return;
     }
     place(track, movedBy(track.lastRect, step, picture), time, time);
-    track.patchBox = *at;
+    track.patchBox = at->box;
     track.step = step;
 }
 
@@ -464,12 +581,12 @@ std::vector<Traced> traceBack(const QRectF& rect, const cv::Mat& picture, const 
         if (shown.cols != picture.cols || shown.rows != picture.rows) {
             break;
         }
-        const std::optional<QRect> at = locate(probe.patch, box, shown, step, false);
+        const std::optional<Found> at = locate(probe.patch, box, shown, step, false, PartSearch::towardAnEdge);
         if (!at) {
             break;
         }
-        step = at->topLeft() - box.topLeft();
-        box = *at;
+        step = at->box.topLeft() - box.topLeft();
+        box = at->box;
         traced.push_back({between[f].time, movedBy(rect, box.topLeft() - probe.patchBox.topLeft(), picture), box});
     }
     std::reverse(traced.begin(), traced.end());
@@ -639,16 +756,19 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         const double reference = placeHere(tracked, rect);
         update(tracked, sighting, rect, frame.time, reference);
         remember(tracked, grey);
+        tracked.cut = false;
     }
     std::vector<Track> stillOpen;
     for (size_t t = 0; t < open.size(); ++t) {
         Track& tracked = open[t];
         if (!trackTaken[t]) {
             // Recognition missed it here; its pixels may say it is still on screen.
-            if (const std::optional<QRectF> there = findAgain(tracked, grey)) {
-                const double reference = placeHere(tracked, *there);
-                place(tracked, *there, frame.time, reference);
-                tracked.patchBox = pixelBox(*there, grey);
+            if (const std::optional<Found> found = findAgain(tracked, grey)) {
+                const QRectF there = fractionOf(found->box, grey);
+                const double reference = placeHere(tracked, there);
+                place(tracked, there, frame.time, reference);
+                tracked.patchBox = found->box;
+                tracked.cut = found->cut;
                 stillOpen.push_back(std::move(tracked));
                 continue;
             }
@@ -712,7 +832,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
                     first = earlier.isEmpty() ? first : first.united(earlier);
                 }
             }
-            opened.keys = {RedactionKey{opened.start, CGRectCodable(first)}};
+            opened.keys = {RedactionKey{opened.start, inside(first)}};
             opened.lastRect = first;
             for (const Traced& at : traced) {
                 place(opened, at.rect, at.time, at.time);
@@ -736,7 +856,10 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
                 const size_t after = stood.empty() ? i : stood.back().first;
                 std::optional<QRect> at;
                 if (after == before->first + 1) {
-                    at = locate(opened.patch, box, shown, QPoint(), false);
+                    if (const std::optional<Found> found =
+                            locate(opened.patch, box, shown, QPoint(), false, PartSearch::none)) {
+                        at = found->box;
+                    }
                 } else if (matchScore(shown, box, opened.patch) >= kSamePixels) {
                     at = box;
                 }
@@ -762,7 +885,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
                     const size_t after = j > 0 ? stood[j - 1].first : i;
                     const double changed = after == i ? frame.changeStart : st.frames[after].second;
                     const double until = std::max(changed - 0.001, st.frames[stood[j].first].first);
-                    const CGRectCodable rect(movedBy(earlierRect, at.topLeft() - earlier.topLeft(), grey));
+                    const CGRectCodable rect = inside(movedBy(earlierRect, at.topLeft() - earlier.topLeft(), grey));
                     keys.push_back(RedactionKey{from, rect});
                     if (until > from) {
                         keys.push_back(RedactionKey{until, rect});

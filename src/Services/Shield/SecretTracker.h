@@ -23,7 +23,8 @@ struct ChangedFrame {
 // are tolerated. Given the frames' pictures, a secret recognition missed on a frame is looked for by its pixels:
 // while the picture it was read from is still there (in place or scrolled), its mask holds, whole. Given the
 // changed frames shown between two reads, a secret's mask follows its pixels there frame by frame, so a scroll or
-// a jump moves the mask in the frame that moves the text.
+// a jump moves the mask in the frame that moves the text. A secret scrolled partly past an edge (under a bar, out
+// of a view or off the picture) is followed by the part still in view, until too little of it shows to be read.
 // Rectangles are fractions of the recording frame, origin top left; times source seconds.
 // Thread: one thread at a time.
 class SecretTracker {

@@ -314,6 +314,126 @@ TEST(SecretTrackerTest, AMaskCoversWhatWasTypedOnSinceTheLastRead)
     }
 }
 
+// The token's terminal scrolled by `shift` pixels (what comes in is blank) under `bar`, a panel of its own colour
+// and text along one of the view's edges: an editor's info bar, a status bar, a side panel.
+QImage scrolledUnderBar(const ScreenFixture& screen, QPoint shift, const QRect& bar)
+{
+    QImage shown(screen.image.size(), QImage::Format_Grayscale8);
+    shown.fill(screen.image.pixelColor(screen.image.width() - 1, screen.image.height() - 1));
+    QPainter painter(&shown);
+    painter.drawImage(shift, screen.image);
+    painter.fillRect(bar, QColor(0xc0, 0x30, 0x50));
+    painter.setPen(Qt::white);
+    painter.drawText(bar, Qt::AlignCenter, QStringLiteral("Warning: you are using the root account."));
+    return shown;
+}
+
+// A view scrolled a few pixels a frame, its token passing under a bar along an edge, and held still for a second
+// with the token cut by the bar on the way. Recognition reads the token only while it shows whole. While at least
+// half of it shows, its mask covers what shows: frame by frame as it scrolls (the changed frames between reads),
+// and on the still second (one read that cannot recognise it). Once it is under the bar, the mask ends.
+TEST(SecretTrackerTest, AMaskFollowsItsSecretUnderABarAlongAnEdge)
+{
+    struct Edge {
+        const char* name;
+        QRect bar;   // pixels of the 640 × 400 view
+        QPoint step; // the text's move per frame
+        int row;     // the token's row
+    };
+    const std::vector<Edge> edges{
+        {"an info bar above", QRect(0, 0, 640, 60), QPoint(0, -3), 3},
+        {"a status bar below", QRect(0, 340, 640, 60), QPoint(0, 3), 8},
+        {"a panel on the left", QRect(0, 0, 150, 400), QPoint(-10, 0), 5},
+    };
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        const ScreenFixture screen = terminalWithToken(edge.row, {});
+        const QSizeF size = screen.image.size();
+        const QRectF bar(edge.bar.x() / size.width(), edge.bar.y() / size.height(), edge.bar.width() / size.width(),
+                         edge.bar.height() / size.height());
+        const auto placed = [&](QPoint shift) {
+            return screen.secrets[0].box.translated(shift.x() / size.width(), shift.y() / size.height());
+        };
+        // The part of the token at `at` that shows beside the bar, and how much of it that is.
+        const auto beside = [&](const QRectF& at) {
+            QRectF part = at;
+            if (edge.step.y() < 0) {
+                part.setTop(std::max(at.top(), bar.bottom()));
+            } else if (edge.step.y() > 0) {
+                part.setBottom(std::min(at.bottom(), bar.top()));
+            } else {
+                part.setLeft(std::max(at.left(), bar.right()));
+            }
+            return part;
+        };
+        const auto shownPart = [&](const QRectF& at) {
+            const QRectF part = beside(at);
+            if (!part.isValid()) {
+                return 0.0;
+            }
+            return edge.step.y() != 0 ? part.height() / at.height() : part.width() / at.width();
+        };
+        std::vector<QPoint> shifts{QPoint()};
+        bool held = false;
+        for (int gone = 0; gone < 5;) {
+            const QPoint last = shifts.back();
+            if (!held && shownPart(placed(last)) < 0.7) {
+                held = true;
+                shifts.insert(shifts.end(), 30, last);
+            }
+            shifts.push_back(last + edge.step);
+            gone += shownPart(placed(shifts.back())) <= 0 ? 1 : 0;
+        }
+        ASSERT_TRUE(held);
+
+        // Read as a scan reads: every 0.25 s while the picture changes, and once as it comes to rest.
+        SecretTracker tracker(0, kFrame, 2);
+        std::vector<ChangedFrame> between;
+        double lastRead = 0;
+        for (size_t f = 0; f < shifts.size(); ++f) {
+            const double t = static_cast<double>(f) * kFrame;
+            const bool rests = f + 1 == shifts.size() || shifts[f + 1] == shifts[f];
+            if (f > 0 && shifts[f] == shifts[f - 1]) {
+                continue;
+            }
+            const QImage shown = scrolledUnderBar(screen, shifts[f], edge.bar);
+            if (f > 0 && !rests && t - lastRead < 0.25 - 1e-9) {
+                between.push_back({t, shown});
+                continue;
+            }
+            std::vector<SecretSighting> sightings;
+            if (shownPart(placed(shifts[f])) > 0.999) {
+                sightings.push_back(seen(kToken, placed(shifts[f]).adjusted(-0.01, -0.01, 0.01, 0.01)));
+            }
+            tracker.add({t, between.empty() ? t : between.front().time, sightings}, shown, between);
+            between.clear();
+            lastRead = t;
+        }
+        const double end = static_cast<double>(shifts.size()) * kFrame;
+        const std::vector<Redaction> made = tracker.finish(end);
+        ASSERT_EQ(made.size(), 1u);
+        std::optional<double> goneAt;
+        for (size_t f = 0; f < shifts.size(); ++f) {
+            const double t = static_cast<double>(f) * kFrame;
+            const QRectF at = placed(shifts[f]);
+            const std::optional<QRectF> masked = made[0].rect(t);
+            if (shownPart(at) >= 0.5) {
+                if (!masked) {
+                    ADD_FAILURE() << "no mask on frame " << f;
+                    continue;
+                }
+                EXPECT_TRUE(masked->adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(beside(at))) << "frame " << f;
+                EXPECT_LT(masked->height(), 2.5 * at.height()) << "frame " << f;
+            }
+            if (shownPart(at) <= 0 && !goneAt) {
+                goneAt = t;
+            }
+        }
+        ASSERT_TRUE(goneAt.has_value());
+        EXPECT_LE(made[0].sourceEnd, *goneAt + 3 * kFrame);
+    }
+}
+
 TEST(SecretTrackerTest, Similarity)
 {
     EXPECT_DOUBLE_EQ(SecretScanner::similarity(QString(), QString()), 1);
