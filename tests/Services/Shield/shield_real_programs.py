@@ -5,14 +5,16 @@ Each scene of the table runs on a private X server of its own size with a window
 urxvt) in a chosen face, size and theme shows a file of planted secrets and look-alikes in `less`, scrolled line by
 line and paged, or printed by `cat`, has secrets typed into `vim` or at a shell's prompt with xdotool, or, on the
 right half of a screen split with an editor (mousepad), shows a log streaming in, whose long lines the terminal
-wraps; ffmpeg's x11grab records the screen.
-An item wrapped onto the next row is judged on each row it occupies. The truth comes
-from colour: every planted item is drawn in a colour of its own from the terminal's 256-colour palette (by escape
-codes in the paged file, by match highlighting in vim), and a lossless copy of the recording shows where each item's
-ink is on every frame; what is typed at a shell's prompt has the terminal's own colour, and its item's ink is taken
-from the cells it is typed into. The recording, encoded as an outside recorder would, becomes a project with
+wraps; or an editor (mousepad) shows a credentials file whose view the wheel scrolls under the bar above it, the
+secret's row cut by the view's edge and then out of it; ffmpeg's x11grab records the screen.
+An item wrapped onto the next row is judged on each row it occupies. The truth comes from colour: every planted item
+is drawn in a colour of its own from the terminal's 256-colour palette (by escape codes in the paged file, by match
+highlighting in vim, by a syntax of its own in the editor), and a lossless copy of the recording shows where each
+item's ink is on every frame; what is typed at a shell's prompt has the terminal's own colour, and its item's ink is
+taken from the cells it is typed into. The recording, encoded as an outside recorder would, becomes a project with
 `vorlen make-project`, is scanned with `vorlen agent scan_secrets`, and then on every frame:
-  - every secret legible there lies under the masks;
+  - every secret legible there (whole in width, and at least half its height where an edge cuts its row) lies
+    under the masks;
   - no look-alike (digests, commits, UUIDs, timestamps, identifiers) is masked while the screen is at rest;
   - no mask over a secret standing still (the screen at rest, or changing elsewhere or where it is typed) is taller
     than the text line with the scanner's padding.
@@ -48,6 +50,8 @@ FPS = 10
 TOLERANCE = 40
 # Of an item's ink box, the part that must lie under the masks on a frame where the item is legible.
 COVERED = 0.98
+# Of an item's ink height, the part that makes it legible where an edge cuts its row (a view scrolled under a bar).
+CUT = 0.5
 # Of a look-alike's ink box, the part a mask may cover before the look-alike counts as masked (a neighbour's
 # padding may reach over its edge).
 GRAZED = 0.2
@@ -112,6 +116,8 @@ AWS_SECRET = secret("aws secret key", "AWS_SECRET_ACCESS_KEY=", "wJalrXUtnFEMI/K
 # The user information of a URL: in a settings file, and in a command typed at a shell prompt.
 MYSQL_URL = secret("mysql url credentials", "url: mysql://", "deploy:Tz8#mQ4v!Lx2Rk", "@10.20.3.4:3306/shop")
 PSQL_URL = secret("psql url credentials", "psql postgres://", "report_ro:K8#vT2!pW5mQz", "@db.prod.internal:5432/app")
+# In a credentials file open in an editor.
+AWS_CONFIG = secret("aws key id", "aws_access_key_id = ", "AKIA2E7QZK4MXW9RTB3L")
 SHA256 = lookalike("sha256 digest", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "  notes.txt")
 COMMIT = lookalike("commit", "commit ", "9fceb02d0ae598e95dc970b74767f19372d61af8")
 UUID = lookalike("uuid", "request_id: ", "123e4567-e89b-12d3-a456-426614174000")
@@ -159,6 +165,8 @@ SCENES = [
           export="start"),
     Scene("dark-noto18-urxvt-1440p-shell", (2560, 1440), "Noto Mono", 18, "dark", "shell", [PSQL_URL],
           terminal="urxvt"),
+    Scene("dark-dejavu12-mousepad-scroll", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "editor",
+          [COMMIT, AWS_CONFIG, SHA256, TIMESTAMP, UUID]),
 ]
 
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
@@ -341,6 +349,122 @@ def start_editor(session, scene, folder):
     xdotool(session, "windowsize", "--sync", window, str(half - 10), str(scene.screen[1] - 40))
 
 
+# The editor scene: a credentials file in mousepad, whose view scrolls under the bar above it (the info bar mousepad
+# shows to root, else its menu bar). Each item is drawn in its colour by a syntax and a colour scheme of the scene's
+# own. A turn of the wheel scrolls the view by its height to the power 2/3: with this window, by some 85 pixels of
+# a 19-pixel line pitch, which leaves the secret's row, the file's fifth, with its upper part under the bar, until
+# the next turn takes it out of the view.
+EDITOR_SIZE = (1200, 841)
+EDITOR_LINES = [2, 5, 8, 12, 20]
+
+
+def planted_language(scene):
+    """A syntax that marks each item wherever it stands, and nothing else."""
+    contexts, styles = [], []
+    for number, item in enumerate(scene.items):
+        styles.append('<style id="item%d" name="Item %d"/>' % (number, number))
+        contexts.append('<context id="item%d" style-ref="item%d"><match>%s</match></context>' % (
+            number, number, re.escape(item.text).replace("&", "&amp;").replace("<", "&lt;")))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<language id="planted" name="Planted" version="2.0" _section="Other">\n'
+            '<metadata><property name="globs">*.planted</property></metadata>\n'
+            '<styles>%s</styles>\n'
+            '<definitions><context id="planted"><include>%s</include></context></definitions>\n'
+            '</language>\n' % ("".join(styles), "".join(contexts)))
+
+
+def planted_scheme(scene, colours):
+    """The theme's text colours, and each item's own."""
+    background, foreground, _ = THEMES[scene.theme]
+    styles = ['<style name="text" foreground="%s" background="%s"/>' % (foreground, background)]
+    for number, item in enumerate(scene.items):
+        styles.append('<style name="planted:item%d" foreground="#%02x%02x%02x"/>' % ((number,) + colours[item.name][1]))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<style-scheme id="planted" name="Planted" version="1.0">\n'
+            '%s\n</style-scheme>\n' % "\n".join(styles))
+
+
+def still_frame(session, scene):
+    """The screen now, as planar G, B, R bytes."""
+    done = subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size",
+                           "%dx%d" % scene.screen, "-i", session.display, "-frames:v", "1", "-f", "rawvideo",
+                           "-pix_fmt", "gbrp", "-"], env=session.env, capture_output=True, timeout=120)
+    if done.returncode != 0 or len(done.stdout) != 3 * scene.screen[0] * scene.screen[1]:
+        fail("ffmpeg could not take a still of the screen: " + done.stderr.decode(errors="replace")[-2000:])
+    return done.stdout
+
+
+def text_view(data, size, window, colour):
+    """The editor's text view inside its window: the rows where most of the window is the view's background, and
+    the columns of that colour on them (pixels, left top right bottom)."""
+    width, height = size
+    plane = width * height
+    green, blue, red = data[:plane], data[plane:2 * plane], data[2 * plane:]
+    tables = [bytes(1 if level == value else 0 for level in range(256)) for value in colour]
+    left, top, right, bottom = window
+    rows = []
+    for y in range(top, bottom):
+        start, end = y * width + left, y * width + right
+        hits = bytes(a & b & c for a, b, c in zip(red[start:end].translate(tables[0]),
+                                                  green[start:end].translate(tables[1]),
+                                                  blue[start:end].translate(tables[2])))
+        if hits.count(1) >= (right - left) // 2:
+            rows.append((y, left + hits.find(1), left + hits.rfind(1) + 1))
+    if not rows:
+        fail("the editor's text view is not on the screen")
+    return (min(r[1] for r in rows), rows[0][0], max(r[2] for r in rows), rows[-1][0] + 1)
+
+
+def show_scrolling_editor(session, scene, folder, colours):
+    """Mousepad with the planted credentials file, in the scene's face, size and colours; returns its text view's
+    area and line pitch in pixels."""
+    data, config = session.env["XDG_DATA_HOME"], session.env["XDG_CONFIG_HOME"]
+    for name, text in (("language-specs/planted.lang", planted_language(scene)),
+                       ("styles/planted.xml", planted_scheme(scene, colours))):
+        path = os.path.join(data, "gtksourceview-4", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
+    os.makedirs(os.path.join(config, "glib-2.0", "settings"), exist_ok=True)
+    with open(os.path.join(config, "glib-2.0", "settings", "keyfile"), "w", encoding="utf-8") as file:
+        file.write("[org/xfce/mousepad/preferences/view]\ncolor-scheme='planted'\nfont-name='%s %d'\n"
+                   "use-default-monospace-font=false\nhighlight-current-line=false\n" % (scene.face, scene.points))
+    os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
+    with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w", encoding="utf-8") as file:
+        file.write("[Settings]\ngtk-cursor-blink=false\n")
+    planted = dict(zip(EDITOR_LINES, scene.items))
+    lines = []
+    for number in range(1, 81):
+        item = planted.get(number)
+        lines.append(FILLER[number % len(FILLER)] if item is None else item.before + item.text + item.after)
+    path = os.path.join(folder, "credentials.planted")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write("\n".join(lines) + "\n")
+    session.start(["env", "GSETTINGS_BACKEND=keyfile", "mousepad", path], stderr=subprocess.DEVNULL)
+
+    def editor():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "mousepad"], env=session.env,
+                               capture_output=True, text=True, timeout=60)
+        windows = found.stdout.split()
+        return windows[-1] if windows else None
+    window = d.wait_for("the editor window", editor, timeout=120)
+    xdotool(session, "windowmove", "--sync", window, "0", "0")
+    xdotool(session, "windowsize", "--sync", window, str(EDITOR_SIZE[0]), str(EDITOR_SIZE[1]))
+    xdotool(session, "windowactivate", "--sync", window)
+    time.sleep(1.5)
+    background = THEMES[scene.theme][0]
+    still = still_frame(session, scene)
+    area = text_view(still, scene.screen, window_area(session, window),
+                     tuple(int(background[k:k + 2], 16) for k in (1, 3, 5)))
+    # The pitch from the first and the last item, both topped by capitals or digits.
+    boxes = ink_boxes(still, scene.screen, colours, area, scene.screen[1])
+    first, last = scene.items[1], scene.items[-1]
+    if first.name not in boxes or last.name not in boxes:
+        fail("the editor does not show %s and %s in their colours" % (first.name, last.name))
+    pitch = (boxes[last.name][1] - boxes[first.name][1]) / (EDITOR_LINES[-1] - EDITOR_LINES[1])
+    print("%s: text view %s, line pitch %.2f pixels" % (scene.name, area, pitch), flush=True)
+    return area, pitch
+
+
 def terminal_window(session, scene):
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", TERMINALS[scene.terminal][1]],
                            env=session.env, capture_output=True, text=True, timeout=60)
@@ -359,8 +483,14 @@ def window_area(session, window):
 
 
 def play(session, scene, folder):
-    """What a person does in the terminal while it is recorded."""
-    if scene.program == "log":
+    """What a person does in the terminal (or the editor) while it is recorded."""
+    if scene.program == "editor":
+        # The wheel over the text: the secret's row half under the bar, held, then out of the view.
+        xdotool(session, "mousemove", str(EDITOR_SIZE[0] // 2), str(EDITOR_SIZE[1] // 2))
+        for _ in range(2):
+            xdotool(session, "click", "5")
+            time.sleep(1.5)
+    elif scene.program == "log":
         with open(os.path.join(folder, "go"), "w", encoding="utf-8"):
             pass
         time.sleep(0.3 * 18 + 1.5)
@@ -387,10 +517,10 @@ def play(session, scene, folder):
         time.sleep(1.0)
 
 
-def record(session, scene, folder):
-    """Shows the scene, records it losslessly with x11grab; returns the recording and the line pitch in pixels."""
-    background, foreground, palette = THEMES[scene.theme]
-    colours = {item.name: palette[number] for number, item in enumerate(scene.items)}
+def show_terminal(session, scene, folder, colours):
+    """The scene's terminal running its program; returns the items' colours, the terminal's inner area and its line
+    pitch in pixels."""
+    background, foreground, _ = THEMES[scene.theme]
     if scene.program == "less":
         path = os.path.join(folder, "settings.txt")
         with open(path, "w", encoding="utf-8") as file:
@@ -432,6 +562,18 @@ def record(session, scene, folder):
         xdotool(session, "windowsize", "--sync", window, str(half - 10), str(scene.screen[1] - 40))
         time.sleep(1.0)
         area = window_area(session, window)
+    return colours, area, pitch
+
+
+def record(session, scene, folder):
+    """Shows the scene, records it losslessly with x11grab; returns the recording, the items' colours, the line pitch
+    in pixels and the area where the items are drawn."""
+    palette = THEMES[scene.theme][2]
+    colours = {item.name: palette[number] for number, item in enumerate(scene.items)}
+    if scene.program == "editor":
+        area, pitch = show_scrolling_editor(session, scene, folder, colours)
+    else:
+        colours, area, pitch = show_terminal(session, scene, folder, colours)
     xdotool(session, "mousemove", str(scene.screen[0] - 1), str(scene.screen[1] - 1))
     raw = os.path.join(folder, "lossless.mkv")
     progress = os.path.join(folder, "progress.txt")
@@ -656,7 +798,7 @@ def judge(scene, seen, overlays, pitch):
             if box is None:
                 continue
             width, height = full[item.name]
-            whole = box[2] - box[0] >= 0.95 * width and box[3] - box[1] >= 0.8 * height
+            whole = box[2] - box[0] >= 0.95 * width and box[3] - box[1] >= CUT * height
             part = ink_covered(box, rects, scene.screen)
             if item.secret and whole and part < COVERED:
                 uncovered.setdefault(item.name, []).append((number, part))
