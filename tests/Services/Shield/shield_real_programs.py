@@ -331,19 +331,24 @@ format = "json"
 """
 
 
-def start_editor(session, scene, folder):
-    """Mousepad with a settings file, on the screen's left half."""
-    path = os.path.join(folder, "notifier.toml")
-    with open(path, "w", encoding="utf-8") as file:
-        file.write(EDITOR_TEXT)
-    session.start(["mousepad", path], stderr=subprocess.DEVNULL)
+def start_mousepad(session, arguments, settings=()):
+    """Starts mousepad on `arguments` with `settings` in its environment; returns its window once it shows."""
+    session.start(["env", *settings, "mousepad", *arguments], stderr=subprocess.DEVNULL)
 
     def editor():
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "mousepad"], env=session.env,
                                capture_output=True, text=True, timeout=60)
         windows = found.stdout.split()
         return windows[-1] if windows else None
-    window = d.wait_for("the editor window", editor, timeout=120)
+    return d.wait_for("the editor window", editor, timeout=120)
+
+
+def start_editor(session, scene, folder):
+    """Mousepad with a settings file, on the screen's left half."""
+    path = os.path.join(folder, "notifier.toml")
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(EDITOR_TEXT)
+    window = start_mousepad(session, [path])
     half = scene.screen[0] // 2
     xdotool(session, "windowmove", "--sync", window, "0", "0")
     xdotool(session, "windowsize", "--sync", window, str(half - 10), str(scene.screen[1] - 40))
@@ -439,14 +444,7 @@ def show_scrolling_editor(session, scene, folder, colours):
     path = os.path.join(folder, "credentials.planted")
     with open(path, "w", encoding="utf-8") as file:
         file.write("\n".join(lines) + "\n")
-    session.start(["env", "GSETTINGS_BACKEND=keyfile", "mousepad", path], stderr=subprocess.DEVNULL)
-
-    def editor():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "mousepad"], env=session.env,
-                               capture_output=True, text=True, timeout=60)
-        windows = found.stdout.split()
-        return windows[-1] if windows else None
-    window = d.wait_for("the editor window", editor, timeout=120)
+    window = start_mousepad(session, [path], ["GSETTINGS_BACKEND=keyfile"])
     xdotool(session, "windowmove", "--sync", window, "0", "0")
     xdotool(session, "windowsize", "--sync", window, str(EDITOR_SIZE[0]), str(EDITOR_SIZE[1]))
     xdotool(session, "windowactivate", "--sync", window)
