@@ -235,6 +235,9 @@ Result<std::unique_ptr<PortalGlobalShortcuts>> PortalGlobalShortcuts::open(const
 PortalGlobalShortcuts::~PortalGlobalShortcuts()
 {
     closeSession();
+    // A request still waiting for its Response stops listening on the connection as it goes; the connection goes
+    // before this object's children would, so they go now.
+    qDeleteAll(findChildren<PortalShortcutsRequest*>(Qt::FindDirectChildrenOnly));
 }
 
 void PortalGlobalShortcuts::closeSession()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <optional>
 #include <vector>
 
@@ -146,6 +148,23 @@ TEST_F(PortalGlobalShortcutsTest, AnswersThatTakeLessOrNothing)
             EXPECT_EQ(ids, c.boundIDs) << c.name;
         }
     }
+}
+
+TEST_F(PortalGlobalShortcutsTest, GoesWhileThePortalHasNotAnsweredYet)
+{
+    const auto portal = fake();
+    ASSERT_TRUE(portal);
+    // Freed memory is overwritten, so a request that reaches for its gone connection fails here, not by chance.
+    mallopt(M_PERTURB, 0xa5);
+    for (int round = 0; round < 20; ++round) {
+        auto shortcuts = client();
+        ASSERT_TRUE(shortcuts);
+        shortcuts->bind({{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("CTRL+a")}});
+        // Its request is still waiting for the portal's Response as it goes (a program quitting as it starts).
+        shortcuts.reset();
+    }
+    mallopt(M_PERTURB, 0);
+    EXPECT_TRUE(portalEventsUntil([&] { return portal->calls().sessions.size() == 20; }));
 }
 
 TEST_F(PortalGlobalShortcutsTest, ADesktopWithoutThePortalIsSaidSo)
