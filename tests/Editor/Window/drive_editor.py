@@ -607,9 +607,22 @@ def drive_inspectors(session, Atspi, app, frame, folder_name, bundle, screens):
     wait_for("the typed keys in project.json", lambda: project_path(bundle, "markers", 0, "note") == "Take ")
     scripts = "\u00dcbergang \u5834\u9762 \u043f\u0435\u0440\u0435\u0445\u043e\u0434"
     editable = field.get_editable_text_iface()
-    if editable is None or not editable.insert_text(5, scripts, len(scripts)):
+    if editable is None:
         fail("the Note field takes no text from an input method")
     note = "Take " + scripts
+    try:
+        taken = editable.insert_text(5, scripts, len(scripts))
+    except Exception as error:
+        # A busy program may take the text after the bus stopped waiting for its answer: it is given again only
+        # when it did not arrive.
+        if "Did not receive a reply" not in str(error):
+            raise
+        deadline = time.monotonic() + 30
+        while project_path(bundle, "markers", 0, "note") != note and time.monotonic() < deadline:
+            time.sleep(0.2)
+        taken = project_path(bundle, "markers", 0, "note") == note or editable.insert_text(5, scripts, len(scripts))
+    if not taken:
+        fail("the Note field takes no text from an input method")
     wait_for("the note in project.json", lambda: project_path(bundle, "markers", 0, "note") == note)
     screens.check("inspector-markers", answering)
     # The typing and the commit may fall in one undo step or two, as they came less than a second apart or not.
