@@ -30,6 +30,10 @@ exported whole: its secrets change on screen as they are typed, under the cursor
 Usage: shield_real_programs.py <vorlen> <work folder> [--shard <i>/<n>] [scene ...]. With --shard, only every n-th
 scene from the i-th (counting from 0), so CTest runs the table as entries side by side. Exit status 77 when a program
 it needs is missing.
+Or: shield_real_programs.py <vorlen> <work folder> --again <scene folder> [scene]: a scene's folder that a run left
+(copied whole) is judged once more without recording, a fault of a loaded machine repeated on any: a new project of
+its screen.mp4 is scanned and judged from its lossless.mkv. The scene is the one its project is named after, or the
+one named.
 """
 
 import json
@@ -965,11 +969,71 @@ def run_scene(vorlen, work, scene):
         raw, colours, pitch, area = record(session, scene, folder)
     finally:
         session.stop()
+    # What the judge needs beside the recordings, so that the folder can be judged again (--again).
+    with open(os.path.join(folder, "layout.json"), "w", encoding="utf-8") as file:
+        json.dump({"area": area, "pitch": pitch}, file)
     movie = outside_movie(raw, folder)
+    return scan_and_judge(vorlen, scene, folder, session.env, movie, raw, colours, area, pitch)
+
+
+def terminal_layout(raw, scene):
+    """Of a folder recorded before layouts were kept: the terminal's inner area, where the first frame has the
+    theme's background, and its line pitch."""
+    width, height = scene.screen
+    plane = width * height
+    data = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", raw, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt",
+                           "gbrp", "-"], capture_output=True, timeout=120).stdout
+    if len(data) != 3 * plane:
+        fail("ffmpeg could not read the first frame of " + raw)
+    background = THEMES[scene.theme][0]
+    r, g, b = (int(background[k:k + 2], 16) for k in (1, 3, 5))
+    mask = (int.from_bytes(data[2 * plane:].translate(bytes(1 if v == r else 0 for v in range(256))), "little") &
+            int.from_bytes(data[:plane].translate(bytes(1 if v == g else 0 for v in range(256))), "little") &
+            int.from_bytes(data[plane:2 * plane].translate(bytes(1 if v == b else 0 for v in range(256))), "little"))
+    hits = mask.to_bytes(plane, "little")
+    # The terminal's rows: the window frame and the desktop have other colours.
+    rows = [y for y in range(height) if hits[y * width:(y + 1) * width].count(1) >= 100]
+    if not rows:
+        fail("the first frame of %s shows no terminal" % raw)
+    columns = [x for x in range(width) if hits[rows[0] * width + x]]
+    area = (columns[0], rows[0], columns[-1] + 1, rows[-1] + 1)
+    return area, (area[3] - area[1] - 4) / ROWS
+
+
+def judge_again(vorlen, work, saved, name):
+    """A saved scene folder judged once more: a new project of its movie, scanned, judged from its lossless copy."""
+    scenes = {scene.name: scene for scene in SCENES}
+    if name is None:
+        bundles = [entry[:-len(".vorlen")] for entry in os.listdir(os.path.join(saved, "projects"))
+                   if entry.endswith(".vorlen")]
+        name = bundles[0] if len(bundles) == 1 else None
+    if name not in scenes:
+        fail("cannot tell which scene %s recorded: name one after the folder (%s)" % (saved, ", ".join(scenes)))
+    scene = scenes[name]
+    if (scene.program in ("shell", "editor") or scene.split) and not os.path.exists(os.path.join(saved, "layout.json")):
+        fail("%s has no layout.json: %s is judged again only from a folder that keeps it" % (saved, scene.name))
+    raw, movie = os.path.join(saved, "lossless.mkv"), os.path.join(saved, "screen.mp4")
+    palette = THEMES[scene.theme][2]
+    colours = {item.name: palette[number] for number, item in enumerate(scene.items)}
+    if os.path.exists(os.path.join(saved, "layout.json")):
+        with open(os.path.join(saved, "layout.json"), encoding="utf-8") as file:
+            layout = json.load(file)
+        area, pitch = tuple(layout["area"]), layout["pitch"]
+    else:
+        area, pitch = terminal_layout(raw, scene)
+    print("%s: judged again from %s, area %s, line pitch %.2f pixels" % (scene.name, saved, area, pitch), flush=True)
+    folder = os.path.join(work, scene.name)
+    os.makedirs(folder)
+    session = d.Session(folder)
+    return scan_and_judge(vorlen, scene, folder, session.env, movie, raw, colours, area, pitch)
+
+
+def scan_and_judge(vorlen, scene, folder, session_env, movie, raw, colours, area, pitch):
+    """The recording made a project, scanned, and judged frame by frame; returns the faults."""
     events = os.path.join(folder, "events.json")
     with open(events, "w", encoding="utf-8") as file:
         file.write('{"cursor":[],"clicks":[],"keys":[]}')
-    env = dict(session.env)
+    env = dict(session_env)
     env.pop("DISPLAY", None)
     env["QT_QPA_PLATFORM"] = "offscreen"
     made = run([vorlen, "make-project", movie, events, os.path.join(folder, "projects"), "--name", scene.name], env,
@@ -1013,6 +1077,12 @@ def main():
             return 2
         shard, shards = (int(part) for part in wanted[1].split("/"))
         wanted = wanted[2:]
+    again = None
+    if wanted and wanted[0] == "--again":
+        if len(wanted) not in (2, 3):
+            print(__doc__, file=sys.stderr)
+            return 2
+        again, wanted = wanted[1], wanted[2:]
     for tool in ("Xvfb", "openbox", "xterm", "urxvt", "less", "vim", "mousepad", "xdotool", "xwininfo", "xprop", "ffmpeg"):
         if shutil.which(tool) is None:
             d.skip(tool + " is not installed (scripts/setup installs it)")
@@ -1028,9 +1098,12 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     faults = []
-    for index, scene in enumerate(SCENES):
-        if (not wanted or scene.name in wanted) and index % shards == shard:
-            faults += run_scene(vorlen, work, scene)
+    if again is not None:
+        faults = judge_again(vorlen, work, again, wanted[0] if wanted else None)
+    else:
+        for index, scene in enumerate(SCENES):
+            if (not wanted or scene.name in wanted) and index % shards == shard:
+                faults += run_scene(vorlen, work, scene)
     if faults:
         fail("the shield missed on real programs:\n  " + "\n  ".join(faults))
     return 0
