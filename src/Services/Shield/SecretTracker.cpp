@@ -119,6 +119,19 @@ bool lengthened(const QRectF& before, const QRectF& rect)
            std::abs(rect.top() - before.top()) <= slack && std::abs(rect.bottom() - before.bottom()) <= slack;
 }
 
+// Whether `rect` is the secret at `before` read again in place with a shorter box: recognition's box of one word
+// varies from read to read (the tops of its capitals in or out) while its pixels stay. Its row's span, its top and
+// bottom within those of `before` give or take a twentieth of its height, and most of that height: a box within a
+// mask that covered a move is the secret moved.
+bool rereadShorter(const QRectF& before, const QRectF& rect)
+{
+    const double slack = 0.25 * before.height();
+    const double edge = 0.05 * before.height();
+    return rect.height() < before.height() && rect.height() >= 0.6 * before.height() &&
+           std::abs(rect.left() - before.left()) <= slack && std::abs(rect.right() - before.right()) <= slack &&
+           rect.top() >= before.top() - edge && rect.bottom() <= before.bottom() + edge;
+}
+
 // A mask at `rect`: a secret cut by the picture's edge stands partly outside it, its mask only inside.
 CGRectCodable inside(const QRectF& rect)
 {
@@ -130,7 +143,9 @@ CGRectCodable inside(const QRectF& rect)
 // frame shows began.
 void place(Track& track, const QRectF& rect, double time, double reference)
 {
-    if (Redaction::iou(track.lastRect, rect) >= 0.9 || lengthened(track.lastRect, rect)) {
+    // A shorter box of the same secret in place keeps the mask it had, which the read before found it needs.
+    const bool shorter = rereadShorter(track.lastRect, rect);
+    if (Redaction::iou(track.lastRect, rect) >= 0.9 || lengthened(track.lastRect, rect) || shorter) {
         track.step = QPoint();
         RedactionKey& last = track.keys.back();
         const QRectF grown = last.rect.rect().united(inside(rect).rect());
@@ -145,7 +160,7 @@ void place(Track& track, const QRectF& rect, double time, double reference)
         }
         track.keys.push_back(RedactionKey{time, inside(rect)});
     }
-    track.lastRect = rect;
+    track.lastRect = shorter ? track.lastRect.united(rect) : rect;
     track.missed = 0;
     track.firstMissed.reset();
     track.goneFrom.reset();

@@ -314,6 +314,35 @@ TEST(SecretTrackerTest, AMaskCoversWhatWasTypedOnSinceTheLastRead)
     }
 }
 
+// A token typed whole and then standing still, read again and again: one read gives it a shorter box (the tops of
+// its capitals and digits left out), the next the whole box again. Its mask keeps covering the whole token, and
+// grows no taller for it.
+TEST(SecretTrackerTest, AShorterReadOfAStillTokenKeepsItsMask)
+{
+    constexpr double kTenth = 0.1;
+    const auto typed = [](qsizetype characters) { return terminalWithToken(4, {}, kToken.left(characters)); };
+    const ScreenFixture whole = typed(kToken.size());
+    const QRectF box = whole.secrets[0].box;
+    const QRectF read = box.adjusted(-0.01, -0.01, 0.01, 0.01);
+    const QRectF shorter = read.adjusted(0, 0.25 * read.height(), 0, -0.02 * read.height());
+    ASSERT_FALSE(shorter.contains(box));
+    SecretTracker tracker(0, kTenth, 2);
+    tracker.add({0.0, 0.0, {seen(kToken.left(20), typed(20).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01))}},
+                typed(20).image, {});
+    tracker.add({0.3, 0.1, {seen(kToken, read)}}, whole.image, {{0.1, typed(26).image}, {0.2, typed(33).image}});
+    tracker.add({0.6, 0.6, {seen(kToken, read)}}, whole.image, {});
+    tracker.add({0.9, 0.9, {seen(kToken, shorter)}}, whole.image, {});
+    tracker.add({1.2, 1.2, {seen(kToken, read)}}, whole.image, {});
+    const std::vector<Redaction> made = tracker.finish(2.0);
+    ASSERT_EQ(made.size(), 1u);
+    for (const double t : {0.3, 0.6, 0.85, 0.9, 1.0, 1.1, 1.2, 1.5, 1.9}) {
+        const std::optional<QRectF> masked = made[0].rect(t);
+        ASSERT_TRUE(masked.has_value()) << t;
+        EXPECT_TRUE(masked->contains(box)) << t;
+        EXPECT_LE(masked->height(), read.height() + 1e-9) << t;
+    }
+}
+
 // The token's terminal scrolled by `shift` pixels (what comes in is blank) under `bar`, a panel of its own colour
 // and text along one of the view's edges: an editor's info bar, a status bar, a side panel.
 QImage scrolledUnderBar(const ScreenFixture& screen, QPoint shift, const QRect& bar)
