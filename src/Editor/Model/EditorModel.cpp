@@ -173,7 +173,8 @@ EditorModel::EditorModel(EditorOpening opening, EditorEnvironment environment)
         recording && recording->frameCount && recording->repeatedFrames) {
         if (auto warning =
                 repeatedFramesWarning(*recording->repeatedFrames, *recording->frameCount, recording->frameRate)) {
-            flashFor(*warning, kOpeningNoteSeconds);
+            setStatusMessage(*warning);
+            openingNote_ = *warning;
         }
     }
 
@@ -499,6 +500,13 @@ void EditorModel::flashFor(const QString& message, double seconds)
             self->setStatusMessage(std::nullopt);
         }
     });
+}
+
+void EditorModel::startOpeningNoteTime()
+{
+    if (const std::optional<QString> note = std::exchange(openingNote_, std::nullopt); note && statusMessage_ == note) {
+        flashFor(*note, kOpeningNoteSeconds);
+    }
 }
 
 void EditorModel::setStatusMessage(std::optional<QString> message)

@@ -260,6 +260,9 @@ public:
     void flash(const QString& message) override;
     // The status message `message` for `seconds`.
     void flashFor(const QString& message, double seconds);
+    // A note about the project shown as it opens (repeated pictures) starts its time here, when its window first
+    // shows: on a busy computer the window can take longer to appear than the note would have lasted.
+    void startOpeningNoteTime();
     const std::optional<QString>& statusMessage() const { return statusMessage_; }
     // A message that stays until another replaces it.
     void setStatusMessage(std::optional<QString> message);
@@ -496,6 +499,8 @@ private:
     bool showConnectAgent_ = false;
     bool showCrop_ = false;
     std::optional<QString> statusMessage_;
+    // Shown as the project opened; its time starts when the window shows (startOpeningNoteTime).
+    std::optional<QString> openingNote_;
     std::optional<double> pendingMarkerStart_;
     QSet<QString> visibleLanes_ = defaultVisibleLanes();
     QUuid fitTimelineToken_ = QUuid::createUuid();

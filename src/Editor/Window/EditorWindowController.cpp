@@ -383,6 +383,12 @@ void EditorWindowController::showInFileManager()
     });
 }
 
+void EditorWindowController::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    model_->startOpeningNoteTime();
+}
+
 void EditorWindowController::closeEvent(QCloseEvent* event)
 {
     if (closed_) {

@@ -827,6 +827,8 @@ TEST(EditorWindowNoticeTest, ATakeThatRepeatsManyPicturesSaysSoAsItOpens)
         EditorHarness harness(project);
         harness.open();
         EditorWindowController window(harness.model, harness.dialogs, EditorPanels::placeholders());
+        // A busy computer takes longer to show the window than the note lasts: its time starts with the window.
+        harness.clock->advance(EditorModel::kOpeningNoteSeconds + 1);
         window.show();
         const auto* notice = window.findChild<QLabel*>(QStringLiteral("statusMessage"));
         ASSERT_NE(notice, nullptr);
