@@ -70,6 +70,7 @@ def wait_for(what, condition, timeout=60.0, interval=0.1, seen=None):
     program was too busy to answer in time is asked again: the condition is not true yet."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
+        asked = time.monotonic()
         try:
             value = condition()
         except Exception as error:
@@ -78,7 +79,8 @@ def wait_for(what, condition, timeout=60.0, interval=0.1, seen=None):
             value = None
         if value:
             return value
-        time.sleep(interval)
+        # Reading the tree keeps the program and its bus busy: rest as long as the read took.
+        time.sleep(max(interval, time.monotonic() - asked))
     fail("timed out waiting for " + what + ("" if seen is None else " (last seen: %s)" % seen()))
 
 

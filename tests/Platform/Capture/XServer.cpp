@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -447,13 +448,20 @@ AnimatedScreen AnimatedScreen::start1080p(int frameRate, QString* why)
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
+    for (;;) {
+        const auto asked = std::chrono::steady_clock::now();
+        if (condition()) {
+            return true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now > end) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A condition that reads a program's accessibility tree keeps the program, its bus and us busy while it
+        // runs: between such reads rest as long as the last one took, so a loaded machine has time for the rest.
+        std::this_thread::sleep_for(
+            std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10), now - asked));
     }
-    return true;
 }
 
 } // namespace vorlen::test

@@ -108,7 +108,8 @@ struct AnimatedScreen {
     static AnimatedScreen start1080p(int frameRate, QString* why);
 };
 
-// Calls `condition` until it holds or `timeout` passes (a generous one: the machine may be busy).
+// Calls `condition` until it holds or `timeout` passes (a generous one: the machine may be busy), resting between
+// calls at least 10 ms and as long as the last call took.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
 
