@@ -169,6 +169,8 @@ SCENES = [
           export="start"),
     Scene("dark-noto18-urxvt-1440p-shell", (2560, 1440), "Noto Mono", 18, "dark", "shell", [PSQL_URL],
           terminal="urxvt"),
+    Scene("dark-dejavu12-4k-urxvt-less", (3840, 2160), "DejaVu Sans Mono", 12, "dark", "less",
+          [GITHUB, SHA256, UUID, AWS, STRIPE], terminal="urxvt"),
     Scene("dark-dejavu12-mousepad-scroll", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "editor",
           [COMMIT, AWS_CONFIG, SHA256, TIMESTAMP, UUID]),
 ]
