@@ -96,6 +96,15 @@ void notifyAccessibleValueChanged(QWidget* control)
     if (accessible == nullptr) {
         return;
     }
+    // An on/off control is heard through its checked state: the desktop's bridge passes value changes on only from
+    // controls with a numeric value or from combo boxes, and drops this one's.
+    if (accessible->accessibleChecked()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(control, changed);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
     QAccessibleValueChangeEvent event(control, accessible->accessibleValue());
     QAccessible::updateAccessibility(&event);
 }

@@ -34,7 +34,7 @@ void installDesignAccessibility();
 // The value text of a switch: "On" or "Off".
 QString accessibleOnOff(bool isOn);
 
-// Tells assistive technologies that the control's value (or on state) changed.
+// Tells assistive technologies that the control's value changed, or its checked state for an on/off control.
 void notifyAccessibleValueChanged(QWidget* control);
 
 } // namespace vorlen

@@ -389,6 +389,28 @@ class Shown:
         return None
 
 
+class Heard:
+    """The sources' names of the events of `kind` a screen reader hears, e.g. "object:state-changed:checked"."""
+
+    def __init__(self, Atspi, kind):
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.names = []
+        self.listener = Atspi.EventListener.new(self.event)
+        self.listener.register(kind)
+
+    def event(self, event):
+        try:
+            self.names.append(event.source.get_name())
+        except Exception:
+            pass
+
+    def has(self, name):
+        while self.context.pending():
+            self.context.iteration(False)
+        return name in self.names
+
+
 def key(session, *keys):
     subprocess.run(["xdotool", "key"] + list(keys), env=session.env, check=True, timeout=60)
 
@@ -588,8 +610,12 @@ def drive_inspectors(session, Atspi, app, frame, folder_name, bundle, screens):
 
     # Cursor and keystroke switches.
     tab("Cursor")
+    # A screen reader hears the switch go off.
+    checked = Heard(Atspi, "object:state-changed:checked")
     press(control(Atspi.Role.PUSH_BUTTON, "Show Cursor"), "Show Cursor")
     wait_for("the cursor hidden in project.json", lambda: project_path(bundle, "cursor", "show") is False)
+    wait_for("the screen reader told that Show Cursor changed", lambda: checked.has("Show Cursor"), timeout=20,
+             seen=lambda: checked.names)
     screens.check("inspector-cursor", answering)
     undo("the cursor shown again", lambda: project_path(bundle, "cursor", "show") is True)
     tab("Keystrokes")
