@@ -243,22 +243,22 @@ bool isHighEntropy(const QString& text)
 {
     const GraphemeText characters(text);
     const qsizetype n = characters.size();
-    if (n < 16 || SecretPatterns::uuid().find(text)) {
+    // Recognition may split a hexadecimal run or a UUID with gaps that are not there ("12d3- a456-426 6141").
+    QString compact = text;
+    compact.removeIf([](QChar c) { return c.isSpace(); });
+    if (n < 16 || SecretPatterns::uuid().find(compact)) {
         return false;
     }
     // A UUID read off a screen may have a digit or two taken for a look-alike letter ("l" for 1, "O" for 0), and
     // may be cut short: being typed, or cut off at the edge of a view.
     const auto fewMisread = [&] {
-        return std::count_if(text.begin(), text.end(), [](QChar c) {
+        return std::count_if(compact.begin(), compact.end(), [](QChar c) {
                    return c.isLetter() && !(c.toLower() >= u'a' && c.toLower() <= u'f');
                }) <= 3;
     };
-    if (SecretPatterns::uuidStart().find(text) || (SecretPatterns::uuidStartShape().find(text) && fewMisread())) {
+    if (SecretPatterns::uuidStart().find(compact) || (SecretPatterns::uuidStartShape().find(compact) && fewMisread())) {
         return false;
     }
-    // Recognition may split a hexadecimal run with a gap that is not there.
-    QString compact = text;
-    compact.removeIf([](QChar c) { return c.isSpace(); });
     const bool allHex = std::all_of(compact.begin(), compact.end(), [](QChar c) { return isHexDigit(c.unicode()); });
     if (allHex || looksLikeDigest(compact) || looksLikeMisreadHex(compact)) {
         return false;

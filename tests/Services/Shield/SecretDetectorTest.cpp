@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A UUID being typed, the text cursor after it read as a letter.
         DetectCase{"uuidBeingTypedIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3-a456-426619]"), {}},
         DetectCase{"uuidTypedIntoItsThirdGroupIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-1§J"), {}},
+        // Read off a terminal with gaps that are not there (a split screen's log, exported at 1080p).
+        DetectCase{
+            "uuidReadWithGapsIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3- a456-426 614174000"), {}},
         // Being typed and a digit of it misread ("S" for 4).
         DetectCase{"misreadUuidBeingTypedIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3-a456-S266"), {}},
         // The same grouping does not make mixed-case letters and digits any less random.
