@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace vorlen {
 
@@ -452,24 +454,29 @@ struct Found {
     double left = -1; // where such a row starts: the column's left edge (a fraction of the picture's width)
 };
 
-// A finding whose characters stand inside a longer range than its text (a word before it, read as one with it:
-// "headers sent.session=eyJ…") is placed on its text alone: the mask and the audit's check cover what is secret. The
-// text may be the folded form of what was read ("0" for a "Ø"), letter for letter.
-void narrowToText(const AssembledLine& line, Found& finding)
+// The characters [from, to) of `text` that hold `secret`, when they stand inside a longer range (a word before it,
+// read as one with it: "headers sent.session=eyJ…", taken in by the detector's range): the mask and the audit's check
+// cover what is secret. The secret may be the folded form of what was read ("0" for a "Ø"), letter for letter.
+std::pair<qsizetype, qsizetype> narrowedToText(const GraphemeText& text, qsizetype from, qsizetype to,
+                                               const QString& secret)
 {
-    const GraphemeText text(line.text);
-    const QString& secret = finding.match.text;
-    if (secret.isEmpty() || finding.to - finding.from <= GraphemeText(secret).size()) {
-        return;
+    if (secret.isEmpty() || to - from <= GraphemeText(secret).size()) {
+        return {from, to};
     }
-    for (const QString& range :
-         {text.mid(finding.from, finding.to), SecretDetector::foldConfusables(text.mid(finding.from, finding.to))}) {
+    for (const QString& range : {text.mid(from, to), SecretDetector::foldConfusables(text.mid(from, to))}) {
         if (const qsizetype at = range.lastIndexOf(secret); at >= 0) {
-            finding.from += GraphemeText(range.left(at)).size();
-            finding.to = finding.from + GraphemeText(secret).size();
-            return;
+            const qsizetype start = from + GraphemeText(range.left(at)).size();
+            return {start, start + GraphemeText(secret).size()};
         }
     }
+    return {from, to};
+}
+
+// A finding of one line placed on its text alone (narrowedToText).
+void narrowToText(const AssembledLine& line, Found& finding)
+{
+    std::tie(finding.from, finding.to) =
+        narrowedToText(GraphemeText(line.text), finding.from, finding.to, finding.match.text);
 }
 
 // The end of the word of `line` that starts at character `from`: its pieces up to the first gap as wide as a blank
@@ -545,11 +552,14 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
         }
         const double pitch =
             boxes[first].width() / static_cast<double>(std::max<qsizetype>(GraphemeText(lines[first].text).size(), 1));
-        for (const SecretMatch& match : SecretDetector::detect(joined, options.kinds)) {
+        for (SecretMatch match : SecretDetector::detect(joined, options.kinds)) {
             if (match.confidence < options.minConfidence ||
                 (match.kind != SecretKind::apiKey && match.kind != SecretKind::jwt)) {
                 continue;
             }
+            // Placed on its text as a single row's finding is, before it is cut into the rows.
+            std::tie(match.rangeStart, match.rangeEnd) =
+                narrowedToText(GraphemeText(joined), match.rangeStart, match.rangeEnd, match.text);
             std::vector<Found> parts;
             for (size_t r = 0; r < rows.size(); ++r) {
                 const auto [line, offset] = rows[r];

@@ -239,6 +239,19 @@ TEST(TextLinesTest, AFindingIsPlacedOnItsTextAlone)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, QStringLiteral("eyJhbGci0iJIUZI1NiIsInRScCI6IkpXVCJ"));
     EXPECT_EQ(rowCovered(seen, 0, 0, line.indexOf(QStringLiteral("eyJ")) - 1), 0.0);
+
+    // The same words and token wrapped over three rows by a terminal 80 columns wide: found across the rows, still
+    // from the token's own first letter.
+    const std::vector<QString> wrapped{
+        QStringLiteral("05:28:32.940Z DEBUG http: headers sent.session=eyJhbGci0iJIUZI1NiIsInRScCI6IkpXV"),
+        QStringLiteral("CJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkphbmUgRG9lIiwiaWF0IjoxNTE2MjM5MDIyfQ.S"),
+        QStringLiteral("flKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c path=/api/v2/builds")};
+    const std::vector<SecretSighting> rows = rowsSeen(wrapped);
+    const qsizetype start = wrapped[0].indexOf(QStringLiteral("eyJ"));
+    EXPECT_EQ(rowCovered(rows, 0, 0, start - 1), 0.0);
+    EXPECT_EQ(rowCovered(rows, 0, start, wrapped[0].size()), 1.0);
+    EXPECT_EQ(rowCovered(rows, 1, 0, wrapped[1].size()), 1.0);
+    EXPECT_EQ(rowCovered(rows, 2, 0, wrapped[2].indexOf(u' ')), 1.0);
 }
 
 // A token read with a letter that stands for another ("Ø" for a dotted zero) and its name's "=" read as "-": the
