@@ -405,9 +405,9 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
         if (sameSize && std::abs(offset) <= advance) {
             margin = std::max(margin, other.right());
         }
-        // The row below may be read from a little left of the column (marks read at the window's edge), and taller
-        // (the box of a terminal's last row may take in its cursor's).
-        const bool near = other.height() < 1.5 * box.height() && box.height() < 1.25 * other.height();
+        // The row below may be read from a little left of the column (marks read at the window's edge), and either
+        // row taller (the box of a terminal's last row may take in its cursor's, a row's a mark at the window's edge).
+        const bool near = other.height() < 1.5 * box.height() && box.height() < 1.5 * other.height();
         if (!near || offset < -2 * advance || offset > 3 * advance) {
             continue;
         }

@@ -151,6 +151,20 @@ TEST(TextLinesTest, ASecretWrappedOntoTheNextRowIsMaskedOnEveryRow)
     EXPECT_EQ(rowCovered(seen, 1, 0, webhook[1].indexOf(u' ')), 1.0);
     EXPECT_EQ(rowCovered(seen, 2, 0, webhook[2].size()), 0.0);
 
+    // The first row's box taller than the row below (a mark at the window's edge read as part of its first word).
+    {
+        std::vector<RecognizedText> pieces = row(webhook[0], 500, 20);
+        pieces.front().box.setHeight(11.0 / 540);
+        for (const QString& next : {webhook[1], webhook[2]}) {
+            for (RecognizedText& word : row(next, 500, next == webhook[1] ? 30 : 40)) {
+                pieces.push_back(std::move(word));
+            }
+        }
+        const std::vector<SecretSighting> tall = SecretScanner::sightings(pieces, kPicture, {});
+        EXPECT_EQ(rowCovered(tall, 0, host, webhook[0].size()), 1.0);
+        EXPECT_EQ(rowCovered(tall, 1, 0, webhook[1].indexOf(u' ')), 1.0);
+    }
+
     // A web token over three rows, two of them as wide as the terminal: no gap on the second row's start.
     const std::vector<QString> token{
         QStringLiteral("2026-12-14T05:28:32.940Z DEBUG http: sent to eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ"),
