@@ -186,11 +186,9 @@ AUDITED = 1.0
 # the export audited).
 KNOWN_MISSES = {
     ("dark-dejavu12-split-log", "long jwt", "uncovered"):
-        "now and then recognition reads the web token's third row, above the terminal's cursor, in a way the join of "
-        "wrapped rows does not know, and that row goes unmasked for a few frames",
-    ("dark-dejavu12-split-log", "audit", "masked export"):
-        "now and then the audit reads the web token under its mask as one with the words before it (\"headers "
-        "sent.session=eyJ…\") and reports the mask as covering only part of it, though every secret is covered",
+        "now and then recognition reads the web token's third row, above the terminal's cursor, as two words with an "
+        "unread gap between them (\"| iii\" and \"lida\"), the row's mask ends at the gap, and the rest of the row "
+        "goes unmasked for a few frames",
 }
 
 ROWS, COLUMNS = 24, 100
