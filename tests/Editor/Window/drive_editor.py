@@ -117,19 +117,28 @@ class Session:
         return process
 
     def start_display(self, width, height, stderr=subprocess.DEVNULL):
-        read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-                    "-dpi", "96", "-nolisten", "tcp"], pass_fds=(write_end,), stderr=stderr)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                fail("Xvfb did not report its display")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        self.env["DISPLAY"] = self.display
+        # A server that ended as this one started on its number may take the new one's socket with it: a display
+        # that answers nobody is left for another.
+        for _ in range(3):
+            read_end, write_end = os.pipe()
+            server = self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
+                                 "-dpi", "96", "-nolisten", "tcp"], pass_fds=(write_end,), stderr=stderr)
+            os.close(write_end)
+            number = b""
+            while not number.endswith(b"\n"):
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    fail("Xvfb did not report its display")
+                number += chunk
+            os.close(read_end)
+            self.display = ":" + number.decode().strip()
+            self.env["DISPLAY"] = self.display
+            if shutil.which("xdotool") is None or subprocess.run(
+                    ["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True, timeout=60).returncode == 0:
+                return
+            server.kill()
+            server.wait()
+        fail("no Xvfb display answered")
 
     def start_buses(self):
         bus = self.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
