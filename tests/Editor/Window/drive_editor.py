@@ -365,13 +365,13 @@ def showing(node, Atspi):
 class Shown:
     """Popups (menus, popovers) are not children of the application in the tree: they are seen as they show."""
 
-    def __init__(self, Atspi):
+    def __init__(self, Atspi, kind="object:state-changed:showing"):
         from gi.repository import GLib
         self.Atspi = Atspi
         self.context = GLib.MainContext.default()
         self.sources = []
         self.listener = Atspi.EventListener.new(self.event)
-        self.listener.register("object:state-changed:showing")
+        self.listener.register(kind)
 
     def event(self, event):
         if event.detail1:
@@ -398,15 +398,12 @@ class Shown:
         return None
 
 
-class Heard:
+class Heard(Shown):
     """The sources' names of the events of `kind` a screen reader hears, e.g. "object:state-changed:checked"."""
 
     def __init__(self, Atspi, kind):
-        from gi.repository import GLib
-        self.context = GLib.MainContext.default()
+        super().__init__(Atspi, kind)
         self.names = []
-        self.listener = Atspi.EventListener.new(self.event)
-        self.listener.register(kind)
 
     def event(self, event):
         try:
@@ -415,8 +412,7 @@ class Heard:
             pass
 
     def has(self, name):
-        while self.context.pending():
-            self.context.iteration(False)
+        self.pump()
         return name in self.names
 
 
