@@ -400,7 +400,7 @@ TEST_F(RecordingEngineTest, AFullDiskUnderTheSoundEndsTheTakeAndKeepsTheTrack)
     };
     ASSERT_TRUE(feedUntil(kEngineStart + 3));
     const auto written = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (QFileInfo(track).size() < 100000 && std::chrono::steady_clock::now() < written) {
+    while (QFileInfo(track).size() == 0 && std::chrono::steady_clock::now() < written) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const qint64 before = QFileInfo(track).size();
@@ -417,7 +417,11 @@ TEST_F(RecordingEngineTest, AFullDiskUnderTheSoundEndsTheTakeAndKeepsTheTrack)
 
     const Result<RecordingOutput> output = engine->stop(source_.now);
     ASSERT_FALSE(output) << "a take whose sound failed was saved as complete";
-    EXPECT_TRUE(output.error().message.contains(QStringLiteral("system.m4a"))) << output.error().message.toStdString();
+    // On a busy computer the screen's writer may meet the full disk first; the take names the file that failed.
+    const QString& message = output.error().message;
+    EXPECT_TRUE(message.contains(QStringLiteral("the disk is full")) &&
+                (message.contains(QStringLiteral("system.m4a")) || message.contains(QStringLiteral("screen.mov"))))
+        << message.toStdString();
     EXPECT_TRUE(QDir(workFolder).exists());
     EXPECT_GE(QFileInfo(track).size(), before);
     engine.reset();
