@@ -63,10 +63,13 @@ struct AssembledLine {
 // read is never reported as clean.
 [[nodiscard]] Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImage& picture,
                                                        const SecretScanOptions& options);
+// Whether a region of the picture (fractions, origin top left) holds marks such as letters, not only ground.
+using Marks = std::function<bool(const QRectF& region)>;
 // The secrets in recognised pieces of a picture of `size` pixels. A secret that a terminal or an editor wrapped onto
-// the next row is found on each row it occupies, each part a sighting of its own.
+// the next row is found on each row it occupies, each part a sighting of its own; `marked` (when given) tells a
+// blank between two words from letters that recognition skipped.
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
-                                      const SecretScanOptions& options);
+                                      const SecretScanOptions& options, const Marks& marked = {});
 // Pieces side by side on one row joined into lines, one space between two pieces unless their boxes overlap (one
 // word cut in two); `aspect` is the picture's width over its height.
 std::vector<AssembledLine> assembleLines(const std::vector<RecognizedText>& pieces, double aspect);

@@ -3,11 +3,16 @@
 #include "Platform/Text/GraphemeText.h"
 #include "Services/Shield/SecretDetector.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace vorlen {
 
@@ -56,6 +61,40 @@ std::optional<QRectF> boxOfCharacters(const RecognizedText& piece, qsizetype fro
     return box;
 }
 
+// Whether `region` (fractions of the grey picture) holds marks: a third of its columns or more with a pixel far from
+// the region's usual brightness. A blank between words holds none; letters that recognition skipped do.
+bool holdsMarks(const QImage& grey, const QRectF& region)
+{
+    // The columns right beside a word's box may hold the edge of its last letter.
+    const int x0 = std::max(static_cast<int>(std::ceil(region.left() * grey.width())) + 1, 0);
+    const int x1 = std::min(static_cast<int>(std::floor(region.right() * grey.width())) - 1, grey.width());
+    const int y0 = std::max(static_cast<int>(std::floor(region.top() * grey.height())), 0);
+    const int y1 = std::min(static_cast<int>(std::ceil(region.bottom() * grey.height())), grey.height());
+    if (x1 - x0 < 2 || y1 - y0 < 2) {
+        return false;
+    }
+    std::vector<uchar> values;
+    values.reserve(static_cast<size_t>((x1 - x0) * (y1 - y0)));
+    for (int y = y0; y < y1; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        values.insert(values.end(), row + x0, row + x1);
+    }
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    const int ground = *middle;
+    constexpr int kContrast = 64;
+    int marked = 0;
+    for (int x = x0; x < x1; ++x) {
+        for (int y = y0; y < y1; ++y) {
+            if (std::abs(grey.constScanLine(y)[x] - ground) > kContrast) {
+                ++marked;
+                break;
+            }
+        }
+    }
+    return 3 * marked >= x1 - x0;
+}
+
 } // namespace
 
 Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImage& picture,
@@ -68,7 +107,15 @@ Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImag
     if (!pieces) {
         return pieces.error();
     }
-    return sightings(pieces.value(), QSizeF(picture.width(), picture.height()), options);
+    // Converted once, when a gap is first asked about.
+    QImage grey;
+    const Marks marked = [&picture, &grey](const QRectF& region) {
+        if (grey.isNull()) {
+            grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        }
+        return holdsMarks(grey, region);
+    };
+    return sightings(pieces.value(), QSizeF(picture.width(), picture.height()), options, marked);
 }
 
 namespace {
@@ -480,8 +527,9 @@ void narrowToText(const AssembledLine& line, Found& finding)
 }
 
 // The end of the word of `line` that starts at character `from`: its pieces up to the first gap as wide as a blank
-// (of `advance`, a character's width in the column: a misread row's count of letters says little).
-qsizetype wordEnd(const AssembledLine& line, qsizetype from, double advance)
+// (of `advance`, a character's width in the column: a misread row's count of letters says little) that holds no
+// marks (a wider gap with ink in it is letters recognition skipped).
+qsizetype wordEnd(const AssembledLine& line, qsizetype from, double advance, const Marks& marked)
 {
     constexpr double kNarrowestBlank = 0.8; // of a character's advance
     qsizetype end = from;
@@ -492,7 +540,13 @@ qsizetype wordEnd(const AssembledLine& line, qsizetype from, double advance)
             continue;
         }
         if (previous && entry.piece.box.left() - previous->box.right() >= kNarrowestBlank * advance) {
-            break;
+            const QRectF& a = previous->box;
+            const QRectF& b = entry.piece.box;
+            const double top = std::min(a.top(), b.top());
+            if (!marked ||
+                !marked(QRectF(a.right(), top, b.left() - a.right(), std::max(a.bottom(), b.bottom()) - top))) {
+                break;
+            }
         }
         end = entry.offset + count;
         previous = &entry.piece;
@@ -506,8 +560,42 @@ qsizetype wordEnd(const AssembledLine& line, qsizetype from, double advance)
 // Where the wrap is not sure, only a token whose part on the upper row was not found there on its own goes on (a
 // webhook's address cut after its host): a token that ends that row whole is not joined to the row below. `alone`:
 // the findings of single rows.
+// A wrapped token's part that runs to the end of its line may go on in a line beside it on the same row: recognition
+// skipped letters of the token ("4fwpMeJf36POk6yJV_adQssw5c" read as "| iii", a gap of unread ink, "lida") and the
+// gap split the row in two. The part there, from that line's start to its word's end, placed from the gap's start so
+// that the unread letters are masked too.
+std::optional<Found> continuedBeside(const std::vector<AssembledLine>& lines, const std::vector<QRectF>& boxes,
+                                     const Found& part, double pitch, const Marks& marked)
+{
+    const AssembledLine& line = lines[part.line];
+    if (!marked || line.pieces.empty() || part.to < GraphemeText(line.text).size()) {
+        return std::nullopt;
+    }
+    const QRectF& last = line.pieces.back().piece.box;
+    constexpr double kWidestGap = 12; // characters
+    std::optional<size_t> beside;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        const QRectF& box = boxes[j];
+        const double overlap = std::min(box.bottom(), last.bottom()) - std::max(box.top(), last.top());
+        if (j == part.line || box.left() < last.right() || box.left() - last.right() > kWidestGap * pitch ||
+            overlap < 0.6 * std::min(box.height(), last.height()) || (beside && boxes[*beside].left() < box.left())) {
+            continue;
+        }
+        beside = j;
+    }
+    if (!beside) {
+        return std::nullopt;
+    }
+    const QRectF gap(last.right(), std::min(last.top(), boxes[*beside].top()), boxes[*beside].left() - last.right(),
+                     std::max(last.bottom(), boxes[*beside].bottom()) - std::min(last.top(), boxes[*beside].top()));
+    if (!marked(gap)) {
+        return std::nullopt;
+    }
+    return Found{*beside, 0, wordEnd(lines[*beside], 0, pitch, marked), part.match, true, last.right()};
+}
+
 std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std::vector<bool>& inKeyBlock,
-                              const SecretScanOptions& options, const std::vector<Found>& alone)
+                              const SecretScanOptions& options, const std::vector<Found>& alone, const Marks& marked)
 {
     std::vector<QRectF> boxes;
     for (const AssembledLine& line : lines) {
@@ -576,12 +664,12 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
             if (!parts.empty() && sure[parts.back().line] && next[parts.back().line] &&
                 parts.back().to == GraphemeText(lines[parts.back().line].text).size()) {
                 const size_t below = *next[parts.back().line];
-                if (const qsizetype to = wordEnd(lines[below], start[below], pitch); start[below] < to) {
+                if (const qsizetype to = wordEnd(lines[below], start[below], pitch, marked); start[below] < to) {
                     parts.push_back({below, 0, to, match, true, boxes[first].left()});
                 }
             } else if (parts.size() > 1) {
                 Found& last = parts.back();
-                last.to = std::max(wordEnd(lines[last.line], last.from, pitch), last.from + 1);
+                last.to = std::max(wordEnd(lines[last.line], last.from, pitch, marked), last.from + 1);
                 last.from = last.from <= start[last.line] ? 0 : last.from;
                 last.byPieces = true;
                 last.left = last.from == 0 ? boxes[first].left() : -1;
@@ -590,6 +678,9 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
                     return sure[part.line] || !foundAlone(part);
                 })) {
                 continue;
+            }
+            if (std::optional<Found> beside = continuedBeside(lines, boxes, parts.back(), pitch, marked)) {
+                parts.push_back(std::move(*beside));
             }
             for (Found& part : parts) {
                 part.match.text =
@@ -604,7 +695,7 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
 } // namespace
 
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
-                                      const SecretScanOptions& options)
+                                      const SecretScanOptions& options, const Marks& marked)
 {
     const double aspect = size.width() / std::max(size.height(), 1.0);
     const std::vector<AssembledLine> lines = assembleLines(pieces, aspect);
@@ -661,7 +752,7 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
     }
     // A secret wrapped onto the next row is one: where a row's finding is part of it, the part found across the
     // rows takes its place, reaching as far as either.
-    for (Found& part : acrossRows(lines, inKeyBlock, options, findings)) {
+    for (Found& part : acrossRows(lines, inKeyBlock, options, findings, marked)) {
         std::erase_if(findings, [&](const Found& alone) {
             if (alone.line != part.line || alone.to <= part.from || part.to <= alone.from) {
                 return false;

@@ -234,6 +234,26 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
         EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0);
     }
+    // The last row read as two words with letters between them left unread ("| iii", "lida"), so far apart that the
+    // row is two lines: the token goes on over the gap where it holds marks, and stops at a blank.
+    {
+        std::vector<RecognizedText> shown = pieces;
+        shown.push_back(piece(QStringLiteral("iii"), 502, 40, 10 * 5.0 - 2, 8));
+        shown.push_back(piece(QStringLiteral("lida"), 500 + 16 * 5.0, 40, 10 * 5.0, 8));
+        shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
+        const SecretScanner::Marks unread = [](const QRectF& region) {
+            return region.left() * 960 > 549 && region.right() * 960 < 581;
+        };
+        const SecretScanner::Marks blank = [](const QRectF&) { return false; };
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {}, unread);
+        EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
+        EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0);
+        for (const SecretScanner::Marks& marks : {blank, SecretScanner::Marks()}) {
+            const std::vector<SecretSighting> gap = SecretScanner::sightings(shown, kPicture, {}, marks);
+            EXPECT_EQ(rowCovered(gap, 2, 0, 10), 1.0);
+            EXPECT_EQ(rowCovered(gap, 2, 11, 46), 0.0);
+        }
+    }
     // The last row read as one word from a little left of the column, the token's letters read as dashes.
     RecognizedText dashes =
         piece(QStringLiteral("\u2014\u2014\u2014\u2014ere_path=/api/v2/builds"), 492.5, 40, 237.5, 8);

@@ -305,6 +305,23 @@ TEST_F(ScreenTest, EveryUserInformationOfAPrintedUrlIsFound)
     EXPECT_EQ(rows.size(), 14u);
 }
 
+// A split screen recorded at 1080p, xterm in DejaVu Sans Mono at 12 pt on its right half (rows 19 px apart), a web
+// token wrapped over three rows of a log. Recognition reads the last row's part ("4fwpMeJf36POk6yJV_adQssw5c") as
+// "iii" and "lida" with the letters between them skipped, and so far apart that the row is two lines: the mask covers
+// the whole part, the unread letters too, and not the words after it.
+TEST_F(ScreenTest, AWrappedTokensRowReadWithAGapIsMaskedWhole)
+{
+    const std::optional<RecordedCrop> crop = readRecordedCrop(*recognizer_, "token-row-read-with-a-gap.png");
+    ASSERT_TRUE(crop);
+    const double width = crop->picture.width();
+    const double height = crop->picture.height();
+    const auto inPicture = [&](double x, double y, double w, double h) {
+        return QRectF(x / width, y / height, w / width, h / height);
+    };
+    EXPECT_GE(cover(inPicture(961, 1013, 260, 15), crop->seen).covered, 0.99);
+    EXPECT_EQ(cover(inPicture(1236, 1013, 185, 15), crop->seen).covered, 0.0);
+}
+
 TEST_F(ScreenTest, ARecognitionFailureIsAnErrorNotACleanFrame)
 {
     EXPECT_FALSE(SecretScanner::read(*recognizer_, QImage(), {}));

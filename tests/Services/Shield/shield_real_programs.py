@@ -184,12 +184,7 @@ AUDITED = 1.0
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent"; of an audit, (scene, "audit",
 # the export audited).
-KNOWN_MISSES = {
-    ("dark-dejavu12-split-log", "long jwt", "uncovered"):
-        "now and then recognition reads the web token's third row, above the terminal's cursor, as two words with an "
-        "unread gap between them (\"| iii\" and \"lida\"), the row's mask ends at the gap, and the rest of the row "
-        "goes unmasked for a few frames",
-}
+KNOWN_MISSES = {}
 
 ROWS, COLUMNS = 24, 100
 # Where the planted lines stand in the paged file: the first page, the lines that scrolling brings in, the page
