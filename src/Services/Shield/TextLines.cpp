@@ -554,12 +554,6 @@ qsizetype wordEnd(const AssembledLine& line, qsizetype from, double advance, con
     return end;
 }
 
-// The findings of the runs of rows that were wrapped into one: detected in their joined text, the service tokens and
-// web tokens that go on from one row to the next are one secret, found on each row it occupies (their fixed start
-// says where they begin; a name or a random-looking string read across two rows of a file is no sign of a wrap).
-// Where the wrap is not sure, only a token whose part on the upper row was not found there on its own goes on (a
-// webhook's address cut after its host): a token that ends that row whole is not joined to the row below. `alone`:
-// the findings of single rows.
 // A wrapped token's part that runs to the end of its line may go on in a line beside it on the same row: recognition
 // skipped letters of the token ("4fwpMeJf36POk6yJV_adQssw5c" read as "| iii", a gap of unread ink, "lida") and the
 // gap split the row in two. The part there, from that line's start to its word's end, placed from the gap's start so
@@ -594,6 +588,12 @@ std::optional<Found> continuedBeside(const std::vector<AssembledLine>& lines, co
     return Found{*beside, 0, wordEnd(lines[*beside], 0, pitch, marked), part.match, true, last.right()};
 }
 
+// The findings of the runs of rows that were wrapped into one: detected in their joined text, the service tokens and
+// web tokens that go on from one row to the next are one secret, found on each row it occupies (their fixed start
+// says where they begin; a name or a random-looking string read across two rows of a file is no sign of a wrap).
+// Where the wrap is not sure, only a token whose part on the upper row was not found there on its own goes on (a
+// webhook's address cut after its host): a token that ends that row whole is not joined to the row below. `alone`:
+// the findings of single rows.
 std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std::vector<bool>& inKeyBlock,
                               const SecretScanOptions& options, const std::vector<Found>& alone, const Marks& marked)
 {
