@@ -526,6 +526,13 @@ void narrowToText(const AssembledLine& line, Found& finding)
         narrowedToText(GraphemeText(line.text), finding.from, finding.to, finding.match.text);
 }
 
+// The blank between box `a` and box `b` to its right, as tall as both together.
+QRectF gapBetween(const QRectF& a, const QRectF& b)
+{
+    const double top = std::min(a.top(), b.top());
+    return QRectF(a.right(), top, b.left() - a.right(), std::max(a.bottom(), b.bottom()) - top);
+}
+
 // The end of the word of `line` that starts at character `from`: its pieces up to the first gap as wide as a blank
 // (of `advance`, a character's width in the column: a misread row's count of letters says little) that holds no
 // marks (a wider gap with ink in it is letters recognition skipped).
@@ -539,14 +546,9 @@ qsizetype wordEnd(const AssembledLine& line, qsizetype from, double advance, con
         if (entry.offset + count <= from) {
             continue;
         }
-        if (previous && entry.piece.box.left() - previous->box.right() >= kNarrowestBlank * advance) {
-            const QRectF& a = previous->box;
-            const QRectF& b = entry.piece.box;
-            const double top = std::min(a.top(), b.top());
-            if (!marked ||
-                !marked(QRectF(a.right(), top, b.left() - a.right(), std::max(a.bottom(), b.bottom()) - top))) {
-                break;
-            }
+        if (previous && entry.piece.box.left() - previous->box.right() >= kNarrowestBlank * advance &&
+            (!marked || !marked(gapBetween(previous->box, entry.piece.box)))) {
+            break;
         }
         end = entry.offset + count;
         previous = &entry.piece;
@@ -580,9 +582,7 @@ std::optional<Found> continuedBeside(const std::vector<AssembledLine>& lines, co
     if (!beside) {
         return std::nullopt;
     }
-    const QRectF gap(last.right(), std::min(last.top(), boxes[*beside].top()), boxes[*beside].left() - last.right(),
-                     std::max(last.bottom(), boxes[*beside].bottom()) - std::min(last.top(), boxes[*beside].top()));
-    if (!marked(gap)) {
+    if (!marked(gapBetween(last, boxes[*beside]))) {
         return std::nullopt;
     }
     return Found{*beside, 0, wordEnd(lines[*beside], 0, pitch, marked), part.match, true, last.right()};
