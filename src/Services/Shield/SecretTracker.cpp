@@ -45,6 +45,8 @@ struct Track {
 };
 
 constexpr qsizetype kShortestPart = 8;
+// Characters from which a secret read again nearly alike is taken for the same one, wherever it stands.
+constexpr qsizetype kLongSecret = 16;
 // Normalised correlation at or above which a secret's pixels are still on the frame.
 constexpr double kSamePixels = 0.9;
 // A patch whose grey levels vary less than this is too plain to be found again.
@@ -88,6 +90,12 @@ std::optional<double> score(const Track& track, const SecretSighting& sighting)
     if (sighting.kind != track.kind) {
         return std::nullopt;
     }
+    // A long secret read again with a letter or two misread ("O" for "0") is the same secret wherever it has moved
+    // since, as it would be read alike: a page scrolled on the frame read finds it away from its last place.
+    const double sim = similarity(sighting.text, track.text);
+    if (std::min(seen, length(track.text)) >= kLongSecret && sim >= 0.9) {
+        return iou + 2 + nearness;
+    }
     if (iou <= 0.05) {
         const QRectF& a = track.lastRect;
         const QRectF& b = sighting.rect;
@@ -103,7 +111,6 @@ std::optional<double> score(const Track& track, const SecretSighting& sighting)
     const GraphemeText longer(shorterSeen ? track.text : sighting.text);
     const qsizetype common = length(shorter);
     const bool prefix = common >= 8 && similarity(shorter, longer.mid(0, common)) >= 0.75;
-    const double sim = similarity(sighting.text, track.text);
     if (prefix || sim >= 0.75) {
         return iou + 1 + sim;
     }
@@ -728,8 +735,10 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         if (from) {
             return *from;
         }
-        // Followed through every changed frame: it can have moved only on this one.
-        return between.empty() ? frame.changeStart : frame.time;
+        // Followed through every changed frame: it can have moved only on this one. Every frame that changed since
+        // the last read is shown with the pictures: with none shown, the picture only crept until this one (a
+        // cursor, a fade) and moved nothing. Only without pictures is the change's start all there is to go by.
+        return between.empty() && grey.empty() ? frame.changeStart : frame.time;
     };
     // Places the secret of `tracked` at `rect` on this frame. Where it was lost on the frames before, its pixels
     // found here are looked for back through them, so the mask jumps on the frame where the text jumped.

@@ -98,15 +98,35 @@ TEST(SecretTrackerTest, ATokenGoneFromAStillScreenIsCarriedOneStepAtMost)
     EXPECT_LE(last.height(), kBox.height() + step);
 }
 
-TEST(SecretTrackerTest, MisreadTextOnTheSameRowContinuesTheTrack)
+// A token misread in a letter or two is the same token wherever it is read, as the same text would be: a page
+// scrolled on the very frame read shows it a row away from where the last read left it ("0" read as "O" there).
+// Read with more letters wrong, it continues the track only on its row.
+TEST(SecretTrackerTest, MisreadTextContinuesTheTrack)
 {
-    QString misread = kToken;
-    misread[10] = u'Z';
-    const std::vector<ScannedFrame> sameRow{{0, 0, {seen(kToken, kBox)}}, {1, 0.9, {seen(misread, kBox)}}};
-    EXPECT_EQ(SecretScanner::track(sameRow, 0, 2, kFrame, 2).size(), 1u);
-    const std::vector<ScannedFrame> otherRow{{0, 0, {seen(kToken, kBox)}},
-                                             {1, 0.9, {seen(misread, kBox.translated(0, 0.5))}}};
-    EXPECT_EQ(SecretScanner::track(otherRow, 0, 2, kFrame, 0).size(), 2u);
+    const auto misread = [](int letters) {
+        QString text = kToken;
+        for (int i = 0; i < letters; ++i) {
+            text[10 + 3 * i] = u'O';
+        }
+        return text;
+    };
+    struct Case {
+        int lettersWrong;
+        double rowsAway;
+        size_t masks;
+    };
+    for (const Case& c : {Case{1, 0, 1}, Case{5, 0, 1}, Case{1, 1, 1}, Case{1, 10, 1}, Case{5, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.lettersWrong << " letters wrong, " << c.rowsAway << " rows away");
+        const QRectF moved = kBox.translated(0, c.rowsAway * kBox.height());
+        const std::vector<ScannedFrame> frames{{0, 0, {seen(kToken, kBox)}},
+                                               {1, 0.9, {seen(misread(c.lettersWrong), moved)}}};
+        const std::vector<Redaction> made = SecretScanner::track(frames, 0, 2, kFrame, 0);
+        ASSERT_EQ(made.size(), c.masks);
+        if (c.masks == 1) {
+            EXPECT_EQ(made[0].track.front().rect.rect(), kBox);
+            EXPECT_EQ(made[0].track.back().rect.rect(), moved);
+        }
+    }
 }
 
 TEST(SecretTrackerTest, TracksOfOneSecretJoinAcrossShortGaps)
@@ -156,6 +176,39 @@ TEST(SecretTrackerTest, APartReadingContinuesTheWholeToken)
             const std::optional<QRectF> masked = made[0].rect(t);
             ASSERT_TRUE(masked.has_value()) << row.name;
             EXPECT_TRUE(masked->contains(kBox.adjusted(1e-6, 1e-6, -1e-6, -1e-6))) << row.name << " at " << t;
+        }
+    }
+}
+
+// Every frame that changed between two reads comes with the pictures; with none, the picture only crept (a cursor
+// blinking, a fade) from the change's start until the read, and a token it shows a row away, or no more, stepped
+// there on the read frame itself: its mask stays on its row until then, not over both rows from the creep's start.
+TEST(SecretTrackerTest, WithNoChangedFrameShownATokenMovesOnTheReadFrame)
+{
+    const double row = 1.0 / 12;
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "scrolled away" : "scrolled a row");
+        SecretTracker tracker(0, kFrame, 2);
+        std::vector<SecretSighting> sightings;
+        const auto readAt = [&](double t, double changeStart, int tokenRow) {
+            const ScreenFixture screen = terminalWithToken(tokenRow, {});
+            sightings.clear();
+            if (!screen.secrets.empty()) {
+                sightings.push_back(seen(kToken, screen.secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01)));
+            }
+            tracker.add({t, changeStart, sightings}, screen.image, {});
+            return screen;
+        };
+        const QRectF first = readAt(0, 0, 5).secrets[0].box;
+        const QRectF second = readAt(0.5, 0.5, 4).secrets[0].box; // a step seen on a read frame
+        readAt(1.0, 0.6, leaves ? -1 : 3);
+        const std::vector<Redaction> made = tracker.finish(2.0);
+        ASSERT_EQ(made.size(), 1u);
+        for (const auto& [t, box] : {std::pair{0.4, first}, std::pair{0.7, second}, std::pair{0.95, second}}) {
+            const std::optional<QRectF> masked = made[0].rect(t);
+            ASSERT_TRUE(masked.has_value()) << t;
+            EXPECT_TRUE(masked->contains(box)) << t;
+            EXPECT_LT(masked->height(), box.height() + row / 2) << t;
         }
     }
 }
