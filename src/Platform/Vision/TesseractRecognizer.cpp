@@ -252,7 +252,7 @@ private:
         api_->Clear();
         const float usual = usualRowHeight(measures);
         for (size_t i = 0; i < reading.lines.size(); ++i) {
-            const TextLine line = textLineBox(measures[i], usual, placement);
+            const TextLine line = textLineBox(measures[i], usual, rowReach(reading.lines[i].pieces), image, placement);
             reading.lines[i].box = line.box;
             reading.lines[i].confidence = characters[i] > 0 ? weighed[i] / characters[i] : 0;
             toRowHeight(reading.lines[i].pieces, line);
@@ -351,17 +351,49 @@ private:
         return line;
     }
 
+    // Which of a line's edges its own characters reach: a tall one (a capital, a digit, "l") reaches the ascender
+    // line, a "g" or "q" the descender line.
+    struct RowReach {
+        bool ascends = false;
+        bool descends = false;
+    };
+    static RowReach rowReach(const std::vector<RecognizedText>& pieces)
+    {
+        static const QString tall = QStringLiteral("bdfhklt!#$%&?@");
+        static const QString deep = QStringLiteral("gjpqy");
+        RowReach reach;
+        for (const RecognizedText& piece : pieces) {
+            for (const QChar c : piece.text) {
+                reach.ascends = reach.ascends || c.isUpper() || c.isDigit() || tall.contains(c);
+                reach.descends = reach.descends || deep.contains(c);
+            }
+        }
+        return reach;
+    }
+
+    // Whether row `y` of `image` has any ink between columns `left` and `right`.
+    static bool hasInk(const cv::Mat& image, int y, int left, int right)
+    {
+        constexpr uchar kInk = 128; // dark text on a light ground
+        const uchar* row = image.ptr<uchar>(y);
+        return std::any_of(row + left, row + right, [](uchar value) { return value < kInk; });
+    }
+
     // The text line's box reaching from its ascender line to its descender line, as far as Tesseract measured
     // them, so that a line of capitals and digits is as tall as one with "g" and "l" in it. Ink far taller than
     // that is something else taken into the line (the title bar of a window just above its first row): the line is
     // then its row alone. A row measured far taller than the other rows of the reading (the first row under a
-    // title bar again) reaches only as far as theirs from its baseline; its ink is still all in it.
+    // title bar again) reaches only as far as theirs from its baseline; its ink is still all in it. Where the line's
+    // own characters reach an edge, the box ends at their ink there: the first row under a title bar is sometimes
+    // measured a third taller than its text, with its baseline far below the letters', and its masks would then
+    // cover the bar and half the row below.
     struct TextLine {
         QRectF box;     // ascender line to descender line
         double ink = 0; // height of the ink alone
     };
     template <typename Fractions>
-    static TextLine textLineBox(const LineMeasure& line, float usualRowHeight, const Fractions& fractions)
+    static TextLine textLineBox(const LineMeasure& line, float usualRowHeight, RowReach edges, const cv::Mat& image,
+                                const Fractions& fractions)
     {
         int top = line.top;
         int bottom = line.bottom;
@@ -380,6 +412,16 @@ private:
                 top = std::min(top, rowTop);
                 bottom = std::max(bottom, rowBottom);
             }
+        }
+        const int left = std::clamp(line.left, 0, image.cols);
+        const int right = std::clamp(line.right, left, image.cols);
+        top = std::clamp(top, 0, image.rows);
+        bottom = std::clamp(bottom, top, image.rows);
+        while (edges.ascends && bottom - top > 1 && !hasInk(image, top, left, right)) {
+            ++top;
+        }
+        while (edges.descends && bottom - top > 1 && !hasInk(image, bottom - 1, left, right)) {
+            --bottom;
         }
         return {fractions(line.left, top, line.right, bottom), inkHeight};
     }

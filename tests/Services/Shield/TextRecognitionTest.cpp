@@ -247,6 +247,10 @@ TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigitsAndMaskedOnItsRow)
 //    taller than the others, and the token's words reached up into the bar.
 //  - urxvt in Noto Mono at 11 pt, rows 18 px apart, while a password is typed into vim: the block cursor after the
 //    last character is as tall as the cell. Taken into the password's word, it reached past the line.
+//  - xterm in DejaVu Sans Mono at 13 pt, rows 22 px apart, a password typed at the prompt on the first row under
+//    the title bar: Tesseract measured the row a third taller than its letters, its baseline far below theirs, and
+//    the mask covered the bar and half the row below. The block cursor after the last character makes the row a
+//    cell tall.
 TEST_F(ScreenTest, ASecretsRowTakingInOtherInkIsMaskedOnItsRow)
 {
     struct Case {
@@ -256,7 +260,8 @@ TEST_F(ScreenTest, ASecretsRowTakingInOtherInkIsMaskedOnItsRow)
         double tallest; // mask, in pixels
     };
     for (const Case& c : {Case{"token-under-a-tall-row.png", QRectF(301, 67, 635, 25), false, 1.25 * 32},
-                          Case{"password-before-a-block-cursor.png", QRectF(180, 44, 104, 10), true, 1.5 * 18}}) {
+                          Case{"password-before-a-block-cursor.png", QRectF(180, 44, 104, 10), true, 1.5 * 18},
+                          Case{"password-typed-under-a-title-bar.png", QRectF(266, 39, 116, 16), true, 1.4 * 22}}) {
         SCOPED_TRACE(c.file);
         const std::optional<RecordedCrop> crop = readRecordedCrop(*recognizer_, c.file);
         ASSERT_TRUE(crop);
