@@ -184,12 +184,7 @@ AUDITED = 1.0
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent"; of an audit, (scene, "audit",
 # the export audited).
-KNOWN_MISSES = {
-    ("light-dejavu13-vim-typing", "shell export", "tall"):
-        "now and then recognition measures the prompt's row, the first under the window's title bar, about a third "
-        "taller than its letters, and the typed password's mask reaches about 1.55 line pitches; cutting every row's "
-        "box to its letters' ink mends it, but then the tracker splits another scene's first-row token into two masks",
-}
+KNOWN_MISSES = {}
 
 ROWS, COLUMNS = 24, 100
 # Where the planted lines stand in the paged file: the first page, the lines that scrolling brings in, the page
