@@ -25,8 +25,9 @@ NARRATION = "You never write the code yourself. The agent does it for you while 
 
 
 def start_display(session, display):
-    session.start(["Xvfb", display, "-screen", "0", "%dx%dx24" % editor.SCREEN_SIZE, "-dpi", "96", "-nolisten",
-                   "tcp"], stderr=subprocess.DEVNULL)
+    # -noreset: the server would start itself over when the check below leaves, refusing the editor meanwhile.
+    session.start(["Xvfb", display, "-screen", "0", "%dx%dx24" % editor.SCREEN_SIZE, "-dpi", "96", "-noreset",
+                   "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
     session.display = display
     session.env["DISPLAY"] = display
     wait_for("the X server", lambda: subprocess.run(["xdotool", "getmouselocation"], env=session.env,

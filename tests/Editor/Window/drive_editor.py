@@ -118,11 +118,12 @@ class Session:
 
     def start_display(self, width, height, stderr=subprocess.DEVNULL):
         # A server that ended as this one started on its number may take the new one's socket with it: a display
-        # that answers nobody is left for another.
+        # that answers nobody is left for another. Without -noreset the server starts itself over when its last
+        # client leaves, the check below, and refuses whoever connects meanwhile (a window manager, often).
         for _ in range(3):
             read_end, write_end = os.pipe()
             server = self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-                                 "-dpi", "96", "-nolisten", "tcp"], pass_fds=(write_end,), stderr=stderr)
+                                 "-dpi", "96", "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=stderr)
             os.close(write_end)
             number = b""
             while not number.endswith(b"\n"):
