@@ -162,6 +162,10 @@ class Session:
             from gi.repository import Atspi
         except (ImportError, ValueError):
             skip("the AT-SPI bindings are missing (scripts/setup installs python3-gi and gir1.2-atspi-2.0)")
+        # The bindings give up on an answer after 0.8 s, which a program sharing two cores with three other test
+        # programs misses now and then while it builds a window; a question the tests ask outside a wait then
+        # failed the test.
+        Atspi.set_timeout(5000, 15000)
         self.crash_watch.start_walker(self)
         return Atspi
 
