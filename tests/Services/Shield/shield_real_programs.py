@@ -258,9 +258,9 @@ def prompt_cells(scene, area, pitch):
     return cells
 
 
-def log_script(scene, colours, go):
+def log_script(scene, colours, go, done):
     """A log that a program writes while it runs: a screenful at once, then a line every 0.3 s once `go` exists,
-    the planted ones among them; lines longer than the terminal is wide wrap."""
+    the planted ones among them, then `done` made; lines longer than the terminal is wide wrap."""
     def line(number):
         return "2026-12-14T05:28:%02d.%03dZ INFO  worker: job %d done in %d ms" % (
             number % 60, (number * 37) % 1000, 4000 + number, 20 + (number * 13) % 300)
@@ -278,7 +278,7 @@ def log_script(scene, colours, go):
                 "while [ ! -e %s ]; do sleep 0.05; done" % quoted(go)]
     for text in streamed:
         commands += ["printf '%%b\\n' %s" % quoted(text), "sleep 0.3"]
-    commands.append("sleep 600")
+    commands += [": > %s" % quoted(done), "sleep 600"]
     return "\n".join(commands) + "\n"
 
 
@@ -490,7 +490,10 @@ def play(session, scene, folder):
     elif scene.program == "log":
         with open(os.path.join(folder, "go"), "w", encoding="utf-8"):
             pass
-        time.sleep(0.3 * 18 + 1.5)
+        # The log's 18 lines take 5.4 s; on a busy machine its shell may start each one late.
+        done = os.path.join(folder, "done")
+        d.wait_for("the log's last line", lambda: os.path.exists(done), timeout=120)
+        time.sleep(1.5)
     elif scene.program == "cat":
         time.sleep(1.5)
     elif scene.program == "shell":
@@ -535,7 +538,7 @@ def show_terminal(session, scene, folder, colours):
     elif scene.program == "log":
         script = os.path.join(folder, "log.sh")
         with open(script, "w", encoding="utf-8") as file:
-            file.write(log_script(scene, colours, os.path.join(folder, "go")))
+            file.write(log_script(scene, colours, os.path.join(folder, "go"), os.path.join(folder, "done")))
         command = ["bash", script]
     else:
         script = os.path.join(folder, "planted.vim")
