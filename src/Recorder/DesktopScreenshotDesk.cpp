@@ -12,8 +12,6 @@
 #include "Services/Recorder/RecorderChrome.h"
 #include "Services/Recorder/RecorderClock.h"
 #include "Services/Recorder/RecorderSounds.h"
-#include "Services/Recording/RecordingSources.h"
-#include "Services/Recording/ScreenStill.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -113,16 +111,7 @@ void DesktopScreenshotDesk::grabFromDesktop(const CaptureTarget& target, std::ve
     const std::vector<DisplayInfo> displays = desktop_.displays();
     QThreadPool::globalInstance()->start(
         [target, displays, bus = portalBus_, hidden = std::move(hidden), done = std::move(done)]() mutable {
-            Result<CapturedImage> captured = [&]() -> Result<CapturedImage> {
-                const Result<QImage> screen = ScreenStill::grab(*RecordingSources::waylandScreen(bus));
-                if (!screen) {
-                    return Error::make(Error::Code::io,
-                                       QStringLiteral("The desktop gave Vorlen no picture of the screen: %1 On Wayland "
-                                                      "only the desktop's screen sharing can read the screen.")
-                                           .arg(screen.error().message));
-                }
-                return ScreenshotService::cutStill(*screen, target, displays);
-            }();
+            Result<CapturedImage> captured = ScreenshotService::sharedScreenStill(target, displays, bus);
             QMetaObject::invokeMethod(
                 qApp,
                 [hidden = std::move(hidden), done = std::move(done), captured = std::move(captured)]() mutable {

@@ -2,6 +2,8 @@
 
 #include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/X11DesktopInfo.h"
+#include "Platform/Desktop/DesktopSession.h"
+#include "Platform/Wayland/WaylandDesktopInfo.h"
 #include "SelfTest/VideoAnalysis.h"
 #include "Services/Recorder/ScreenshotService.h"
 
@@ -68,6 +70,41 @@ std::optional<WindowInfo> testWindow(const std::vector<WindowInfo>& windows)
     return candidates.empty() ? std::nullopt : std::optional<WindowInfo>(candidates.front());
 }
 
+Result<QStringList> recognizeAsTextCapture(const QImage& image)
+{
+    return ScreenshotService::recognizeLines(ScreenshotService::textRecognizers(), image);
+}
+
+// A Wayland desktop as the screenshot tools see it: the compositor's screens, no other program's window, and
+// stills from one picture of the desktop's screen sharing.
+ScreenshotCheckDesk sharedScreenDesk()
+{
+    ScreenshotCheckDesk desk;
+    std::vector<DisplayInfo> displays;
+    if (Result<std::unique_ptr<WaylandDesktopInfo>> info = WaylandDesktopInfo::open()) {
+        displays = shareableContent((*info)->screens(), {}).displays;
+        if (!displays.empty()) {
+            desk.screen = displays.front();
+        }
+    }
+    desk.captureImage = [displays](const CaptureTarget& target) -> Result<std::pair<QImage, double>> {
+        Result<CapturedImage> still = ScreenshotService::sharedScreenStill(target, displays, {});
+        if (!still) {
+            return still.error();
+        }
+        return std::pair<QImage, double>(std::move(still->image), still->scale);
+    };
+    // The refusal comes before the portal is asked: nothing is taken for it.
+    CaptureTarget window;
+    window.kind = CaptureTarget::Kind::window;
+    window.displayID = desk.screen.id;
+    if (const Result<CapturedImage> refused = ScreenshotService::sharedScreenStill(window, displays, {}); !refused) {
+        desk.windowRefusal = refused.error().message;
+    }
+    desk.recognizeText = recognizeAsTextCapture;
+    return desk;
+}
+
 } // namespace
 
 SimpleReport runScreenshots(const ScreenshotCheckDesk& desk)
@@ -115,6 +152,11 @@ SimpleReport runScreenshots(const ScreenshotCheckDesk& desk)
         checks.add(QStringLiteral("area"), false, still.error().message);
     }
 
+    if (desk.windowRefusal) {
+        checks.add(QStringLiteral("window"), false, *desk.windowRefusal);
+        report.finish(checks);
+        return report;
+    }
     const std::optional<WindowInfo> chosen = testWindow(desk.windows);
     if (!chosen) {
         checks.add(QStringLiteral("window"), false, QStringLiteral("no on-screen window"));
@@ -155,6 +197,9 @@ SimpleReport runScreenshots(const ScreenshotCheckDesk& desk)
 
 SimpleReport screenshotReport(const QString& display)
 {
+    if (DesktopSession::current() == DesktopSession::Kind::wayland) {
+        return runScreenshots(sharedScreenDesk());
+    }
     ScreenshotCheckDesk desk;
     std::vector<DisplayInfo> displays;
     Result<std::unique_ptr<X11DesktopInfo>> info = X11DesktopInfo::open(display);
@@ -180,9 +225,7 @@ SimpleReport screenshotReport(const QString& display)
         }
         return std::pair<QImage, double>(std::move(still->image), still->scale);
     };
-    desk.recognizeText = [](const QImage& image) {
-        return ScreenshotService::recognizeLines(ScreenshotService::textRecognizers(), image);
-    };
+    desk.recognizeText = recognizeAsTextCapture;
     return runScreenshots(desk);
 }
 

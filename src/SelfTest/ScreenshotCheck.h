@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vorlen::CaptureSelfTest {
@@ -19,6 +20,9 @@ struct ScreenshotCheckDesk {
     DisplayInfo screen;
     // Other programs' visible windows, front to back.
     std::vector<WindowInfo> windows;
+    // Where the desktop takes no still of a single window (Wayland): the screenshot tools' reason, which the window
+    // check then fails with in place of choosing a window.
+    std::optional<QString> windowRefusal;
     // A still of the target without the pointer, and its pixels per point.
     std::function<Result<std::pair<QImage, double>>(const CaptureTarget& target)> captureImage;
     std::function<Result<QStringList>(const QImage& image)> recognizeText;
@@ -30,7 +34,8 @@ struct ScreenshotCheckDesk {
 // Thread: main thread; blocks while capturing and recognising.
 SimpleReport runScreenshots(const ScreenshotCheckDesk& desk);
 
-// The same on the X server `display` (empty: the environment's), through the screenshot grabber and Tesseract.
+// The same through the screenshot tools' own still path and Tesseract: on the X server `display` (empty: the
+// environment's), or in a Wayland session from the desktop's screen sharing on the compositor's screens.
 SimpleReport screenshotReport(const QString& display);
 
 } // namespace vorlen::CaptureSelfTest

@@ -97,6 +97,25 @@ TEST(ScreenshotCheckTest, FailuresBecomeFailingChecks)
     }
 }
 
+// A desktop that takes no still of a single window (Wayland) fails the window check with its reason, whatever
+// windows are known, and is never asked for one.
+TEST(ScreenshotCheckTest, ARefusedWindowStillFailsWithTheDesktopsReason)
+{
+    ScreenshotCheckDesk desk = shotCheckDesk({shotCheckWindow(1, "Terminal", {500, 300})}, QStringList{"hello there"});
+    desk.windowRefusal = QStringLiteral("whole displays only");
+    std::vector<CaptureTarget::Kind> asked;
+    desk.captureImage = [&asked, grey = desk.captureImage](const CaptureTarget& target) {
+        asked.push_back(target.kind);
+        return grey(target);
+    };
+    const SimpleReport report = runScreenshots(desk);
+    EXPECT_EQ(checkNames(report), "display size+ display not black+ area size+ window-");
+    EXPECT_EQ(report.checks.back().detail, "whole displays only");
+    EXPECT_FALSE(report.passed);
+    EXPECT_EQ(report.values.count(QStringLiteral("window app")), 0U);
+    EXPECT_EQ(asked, (std::vector<CaptureTarget::Kind>{CaptureTarget::Kind::display, CaptureTarget::Kind::area}));
+}
+
 // The self-test on a real X server, through the screenshot tools' own still and text path, reading a terminal
 // that shows a directory listing: every row comes back as one line, not one line per cell.
 TEST(ScreenshotCheckTest, ReadsATerminalListingRowByRowOnARealScreen)

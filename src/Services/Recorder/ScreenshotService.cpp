@@ -4,6 +4,8 @@
 #include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Services/Recorder/ScreenshotStyler.h"
+#include "Services/Recording/RecordingSources.h"
+#include "Services/Recording/ScreenStill.h"
 #include "Services/Screenshots/ScreenshotBeautifier.h"
 
 #include <QBuffer>
@@ -644,6 +646,24 @@ Result<CapturedImage> ScreenshotService::cutStill(const QImage& screen, const Ca
         return Error::make(Error::Code::invalidArgument, QStringLiteral("The selected area is outside the display."));
     }
     return CapturedImage{screen.copy(pixels), scale};
+}
+
+Result<CapturedImage> ScreenshotService::sharedScreenStill(const CaptureTarget& target,
+                                                           const std::vector<DisplayInfo>& displays,
+                                                           const QString& sessionBus)
+{
+    // The portal shares whole displays only: no picture it gives would be of the window.
+    if (target.kind == CaptureTarget::Kind::window) {
+        return cutStill(QImage(), target, displays);
+    }
+    const Result<QImage> screen = ScreenStill::grab(*RecordingSources::waylandScreen(sessionBus));
+    if (!screen) {
+        return Error::make(Error::Code::io,
+                           QStringLiteral("The desktop gave Vorlen no picture of the screen: %1 On Wayland only the "
+                                          "desktop's screen sharing can read the screen.")
+                               .arg(screen.error().message));
+    }
+    return cutStill(*screen, target, displays);
 }
 
 Result<QStringList> ScreenshotService::recognizeText(TextRecognizer& recognizer, const QImage& image)

@@ -149,6 +149,12 @@ public:
     // the picture is not of that display's proportions, or the area lies outside it.
     [[nodiscard]] static Result<CapturedImage> cutStill(const QImage& screen, const CaptureTarget& target,
                                                         const std::vector<DisplayInfo>& displays);
+    // One still of `target` on Wayland: a picture of the screen from the desktop's screen sharing, asked of the
+    // portal on the session bus `sessionBus` (empty: the session's) with its restore token kept in the preferences,
+    // cut by cutStill(). A window is refused before the portal is asked. Slow, and the portal may ask the person
+    // first; any thread with a Qt event loop available; blocks.
+    [[nodiscard]] static Result<CapturedImage>
+    sharedScreenStill(const CaptureTarget& target, const std::vector<DisplayInfo>& displays, const QString& sessionBus);
 
 private:
     void captureNow(const CaptureTarget& target);

@@ -584,6 +584,20 @@ TEST_F(ScreenshotServiceTest, BackgroundPutsTheShotOnAGradientWithAMargin)
 
 // A still of the whole display on a real X server with a window manager: the excluded window, the chrome and (with
 // "Hide Vorlen from recording" on) this program's window are on screen, yet the still shows what lies under them.
+// The desktop's screen sharing gives whole displays only: a window still is refused with that reason before the
+// portal is asked, so no unreachable portal's error stands in for it.
+TEST(ScreenshotServiceStillTest, SharedScreenRefusesAWindowWithoutAskingThePortal)
+{
+    CaptureTarget window;
+    window.kind = CaptureTarget::Kind::window;
+    window.windowID = 5;
+    const Result<CapturedImage> still =
+        ScreenshotService::sharedScreenStill(window, {}, QStringLiteral("unix:path=/nonexistent/bus"));
+    ASSERT_FALSE(still);
+    EXPECT_EQ(still.error().message, QStringLiteral("This desktop gives Vorlen pictures of whole displays only: take "
+                                                    "a display or an area screenshot instead."));
+}
+
 TEST(ScreenshotServiceStillTest, LeavesOutThisProgramAndTheExcludedWindows)
 {
     QString why;

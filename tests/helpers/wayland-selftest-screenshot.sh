@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# `vorlen selftest screenshot` on the headless Wayland desktop of scripts/wayland-chain, while a window moves on it:
+# the display and area stills come from the desktop's screen sharing at the compositor's size, and the window
+# still is refused as the screenshot tools refuse it there.
+#   wayland-selftest-screenshot.sh VORLEN MOVING_WINDOW
+set -euo pipefail
+vorlen=$1
+window=$2
+# The desktop sends pictures only when the screen changes.
+QT_QPA_PLATFORM=wayland "$window" 16 >/dev/null &
+window_pid=$!
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlen-wl-shot.XXXXXX")
+trap 'kill "$window_pid" 2>/dev/null || true; wait "$window_pid" 2>/dev/null || true; rm -rf -- "$scratch"' EXIT
+for _ in $(seq 1 200); do
+    swaymsg -t get_tree | grep -q '"app_id": "vorlen-moving-window"' && break
+    sleep 0.05
+done
+swaymsg -t get_tree | grep -q '"app_id": "vorlen-moving-window"' || { echo "the moving window did not show" >&2; exit 1; }
+export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_CACHE_HOME=$scratch/cache HOME=$scratch
+
+rc=0
+"$vorlen" selftest screenshot --out "$scratch/report.json" >/dev/null || rc=$?
+cat "$scratch/report.json"; echo
+swaymsg -t get_outputs -r >"$scratch/outputs.json"
+python3 - "$scratch/report.json" "$scratch/outputs.json" "$rc" <<'CHECK'
+import json, sys
+report = json.load(open(sys.argv[1]))
+mode = json.load(open(sys.argv[2]))[0]["current_mode"]
+width, height = mode["width"], mode["height"]
+checks = {check["name"]: check for check in report["checks"]}
+failures = []
+def expect(what, got, wanted):
+    if got != wanted:
+        failures.append(f"{what}: {got!r}, expected {wanted!r}")
+expect("check names", [check["name"] for check in report["checks"]],
+       ["display size", "display not black", "area size", "window"])
+for name in ("display size", "display not black", "area size"):
+    expect(f"{name} passed", checks.get(name, {}).get("passed"), True)
+expect("display size detail", checks.get("display size", {}).get("detail"),
+       f"{width}x{height} vs {width}x{height}")
+expect("display value", report["values"].get("display"), f"{width}x{height} @1.0x")
+expect("area value", report["values"].get("area"), "641x401")
+expect("window", (checks.get("window", {}).get("passed"), checks.get("window", {}).get("detail")),
+       (False, "This desktop gives Vorlen pictures of whole displays only: take a display or an area screenshot "
+               "instead."))
+expect("window app", report["values"].get("window app"), None)
+# The refused window fails the report, and the status says so.
+expect("exit status", sys.argv[3], "1")
+if failures:
+    sys.exit("\n".join(failures))
+CHECK
