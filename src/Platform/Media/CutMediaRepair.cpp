@@ -38,6 +38,26 @@ double packetEndSeconds(const AVFormatContext& input, const AVPacket& packet)
     return double(start + std::max<std::int64_t>(packet.duration, 0)) * av_q2d(stream.time_base);
 }
 
+// Whether the file's index names a packet whose data does not fit in the file as it is.
+bool indexRunsPastEnd(AVFormatContext& input)
+{
+    const std::int64_t fileSize = avio_size(input.pb);
+    if (fileSize < 0) {
+        return false;
+    }
+    for (unsigned index = 0; index < input.nb_streams; ++index) {
+        AVStream* stream = input.streams[index];
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int entry = 0; entry < entries; ++entry) {
+            const AVIndexEntry* packet = avformat_index_get_entry(stream, entry);
+            if (packet != nullptr && packet->pos + packet->size > fileSize) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 Result<PacketScan> scanPackets(const QString& path)
 {
     Result<InputFormatPtr> input = openMediaInput(path, MediaFormats::recordings);
@@ -53,6 +73,9 @@ Result<PacketScan> scanPackets(const QString& path)
     for (;;) {
         const int status = av_read_frame(input->get(), packet.get());
         if (status == AVERROR_EOF) {
+            // FFmpeg 5.1 ends the reading without an error when the file ends at a packet's first byte (a cut
+            // between two packets, or after a fragment's index): the index still names the packets that are lost.
+            scan.isCut = indexRunsPastEnd(**input);
             break;
         }
         // The index promises a packet that is not in the file ("partial file"): everything from here was lost.
