@@ -23,9 +23,10 @@ namespace vorlen::fragmentcuts {
 constexpr int kKeptPackets = 10;
 
 enum class CutPlace {
-    insideAPacket,        // where a fraction of the file's bytes ends
-    atAPacketsStart,      // the packet after the first kKeptPackets of the fragment: it and all after it are lost
-    afterAFragmentsIndex, // the fragment's index and the header of its data are whole, none of the data is
+    insideAPacket,         // where a fraction of the file's bytes ends
+    atAPacketsStart,       // the packet after the first kKeptPackets of the fragment: it and all after it are lost
+    afterAFragmentsIndex,  // the fragment's index and the header of its data are whole, none of the data is
+    insideAFragmentsIndex, // in the last bytes of the fragment's index, where its packets are listed
 };
 
 // One fragment: where its index box ("moof") starts, where its media data ("mdat") starts and ends.
@@ -104,6 +105,8 @@ inline qint64 cutOffset(const QString& path, CutPlace place, double keptFraction
             return inFragment[kKeptPackets];
         case CutPlace::afterAFragmentsIndex:
             return fragment->data + 8;
+        case CutPlace::insideAFragmentsIndex:
+            return fragment->data - 4;
         case CutPlace::insideAPacket:
             break;
         }

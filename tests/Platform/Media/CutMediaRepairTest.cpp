@@ -106,7 +106,8 @@ protected:
 };
 
 // A file the disk filled up under: the player stumbles over its last packets ("partial file", "Invalid NAL unit
-// size"); the repaired file plays to its last complete packet and nothing of it is lost.
+// size") or does not open it ("error reading header"); the repaired file plays to its last complete packet and
+// nothing of it is lost.
 TEST_P(CutMediaRepairTest, ACutFilePlaysToItsLastCompletePacket)
 {
     const QString path = folder_.filePath(QString::fromLatin1(GetParam().fileName));
@@ -150,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // The last fragment starts at 5 s: ten of its frames are kept, 5 + 10 / 30 s.
                     CutCase{"movieAtAPacketsStart", "screen.mov", false, CutPlace::atAPacketsStart, 0, 5.3},
                     // None of the last fragment's frames are kept, those before it all are.
-                    CutCase{"movieAfterAFragmentsIndex", "screen.mov", false, CutPlace::afterAFragmentsIndex, 0, 4.9}),
+                    CutCase{"movieAfterAFragmentsIndex", "screen.mov", false, CutPlace::afterAFragmentsIndex, 0, 4.9},
+                    CutCase{"movieInsideAFragmentsIndex", "screen.mov", false, CutPlace::insideAFragmentsIndex, 0, 4.9},
+                    // A sound fragment is twelve packets of 4096 samples: the last one starts at 5.12 s.
+                    CutCase{"soundInsideAFragmentsIndex", "mic.m4a", true, CutPlace::insideAFragmentsIndex, 0, 4.9}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CutMediaRepair, AWholeFileIsLeftAlone)

@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, TakeRecoveryCutTest,
     testing::Values(TakeCutCase{"insidePackets", CutPlace::insideAPacket, CutPlace::insideAPacket},
                     TakeCutCase{"screenAtAPacketsStart", CutPlace::atAPacketsStart, CutPlace::insideAPacket},
-                    TakeCutCase{"screenAfterAFragmentsIndex", CutPlace::afterAFragmentsIndex, CutPlace::insideAPacket}),
+                    TakeCutCase{"screenAfterAFragmentsIndex", CutPlace::afterAFragmentsIndex, CutPlace::insideAPacket},
+                    TakeCutCase{"insideFragmentsIndexes", CutPlace::insideAFragmentsIndex,
+                                CutPlace::insideAFragmentsIndex}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TakeRecoveryTest, ALiveTakeIsNeitherOfferedNorTouched)
