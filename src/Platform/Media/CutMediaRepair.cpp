@@ -4,12 +4,17 @@
 #include "Platform/Media/FFmpegInput.h"
 #include "Platform/Media/FFmpegPtr.h"
 #include "Platform/Media/TemporaryOutput.h"
+#include "Platform/Process/FileDescriptor.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace vorlen {
 
@@ -38,6 +43,43 @@ double packetEndSeconds(const AVFormatContext& input, const AVPacket& packet)
     return double(start + std::max<std::int64_t>(packet.duration, 0)) * av_q2d(stream.time_base);
 }
 
+// Whether the file's index names a packet whose data does not fit in the file as it is.
+bool indexRunsPastEnd(AVFormatContext& input)
+{
+    const std::int64_t fileSize = avio_size(input.pb);
+    if (fileSize < 0) {
+        return false;
+    }
+    for (unsigned index = 0; index < input.nb_streams; ++index) {
+        AVStream* stream = input.streams[index];
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int entry = 0; entry < entries; ++entry) {
+            const AVIndexEntry* packet = avformat_index_get_entry(stream, entry);
+            if (packet != nullptr && packet->pos + packet->size > fileSize) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Where the sound and video end by the file's index. FFmpeg 5.1 gives the packets of fragmented sound no duration,
+// so a whole file plays to here, past the start of its last packet.
+double indexEndSeconds(const AVFormatContext& input)
+{
+    double end = 0;
+    for (unsigned index = 0; index < input.nb_streams; ++index) {
+        const AVStream& stream = *input.streams[index];
+        const AVMediaType type = stream.codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || stream.duration == AV_NOPTS_VALUE) {
+            continue;
+        }
+        const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+        end = std::max(end, double(start + stream.duration) * av_q2d(stream.time_base));
+    }
+    return end;
+}
+
 Result<PacketScan> scanPackets(const QString& path)
 {
     Result<InputFormatPtr> input = openMediaInput(path, MediaFormats::recordings);
@@ -53,6 +95,12 @@ Result<PacketScan> scanPackets(const QString& path)
     for (;;) {
         const int status = av_read_frame(input->get(), packet.get());
         if (status == AVERROR_EOF) {
+            // FFmpeg 5.1 ends the reading without an error when the file ends at a packet's first byte (a cut
+            // between two packets, or after a fragment's index): the index still names the packets that are lost.
+            scan.isCut = indexRunsPastEnd(**input);
+            if (!scan.isCut) {
+                scan.endSeconds = std::max(scan.endSeconds, indexEndSeconds(**input));
+            }
             break;
         }
         // The index promises a packet that is not in the file ("partial file"): everything from here was lost.
@@ -161,12 +209,112 @@ Result<void> copyPackets(const QString& path, const TemporaryOutput& output, std
     return {};
 }
 
+// Where the top-level box that `path` ends inside starts, when that box comes after the movie's header and holds no
+// media data: a fragment's index cut while it was written, over which FFmpeg 5.1 does not open the file at all
+// ("error reading header"). Nothing when the file ends after a whole box or inside media data.
+std::optional<std::int64_t> cutIndexStart(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const std::int64_t fileSize = file.size();
+    bool hasMovieHeader = false;
+    std::int64_t start = 0;
+    while (start < fileSize) {
+        if (!file.seek(start)) {
+            return std::nullopt;
+        }
+        const QByteArray header = file.read(16);
+        if (header.size() < 8) {
+            return hasMovieHeader ? std::optional<std::int64_t>(start) : std::nullopt;
+        }
+        const QByteArray type = header.mid(4, 4);
+        std::int64_t headerSize = 8;
+        std::uint64_t size = qFromBigEndian<quint32>(header.constData());
+        if (size == 1) {
+            if (header.size() < 16) {
+                return hasMovieHeader ? std::optional<std::int64_t>(start) : std::nullopt;
+            }
+            headerSize = 16;
+            size = qFromBigEndian<quint64>(header.constData() + 8);
+        }
+        // Size 0 runs to the end of the file; a smaller one than its header is not a box this reads.
+        if (size == 0 || size < std::uint64_t(headerSize)) {
+            return std::nullopt;
+        }
+        if (size > std::uint64_t(fileSize - start)) {
+            return hasMovieHeader && type != "mdat" ? std::optional<std::int64_t>(start) : std::nullopt;
+        }
+        hasMovieHeader = hasMovieHeader || type == "moov";
+        start += std::int64_t(size);
+    }
+    return std::nullopt;
+}
+
+// Writes the first `length` bytes of `path` to `output`'s temporary file.
+Result<void> copyBytes(const QString& path, const TemporaryOutput& output, std::int64_t length)
+{
+    const FileDescriptor source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!source.isValid()) {
+        return readError(path, AVERROR(errno));
+    }
+    const FileDescriptor target(::open(QFile::encodeName(output.path()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!target.isValid()) {
+        return rewriteFailed(path, AVERROR(errno));
+    }
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (std::int64_t left = length; left > 0;) {
+        const qsizetype count = source.readSome(chunk.data(), qsizetype(std::min<std::int64_t>(left, chunk.size())));
+        if (count <= 0) {
+            return readError(path, count < 0 ? AVERROR(errno) : AVERROR_EOF);
+        }
+        if (!target.writeAll(chunk.constData(), count)) {
+            return rewriteFailed(path, AVERROR(errno));
+        }
+        left -= count;
+    }
+    return {};
+}
+
+// The fragments before a cut index are whole: the file is their bytes. `unreadable` is what opening the cut file
+// failed with, for when they hold nothing to read either.
+Result<CutMediaReport> keepWholeFragments(const QString& path, std::int64_t length, const Error& unreadable)
+{
+    Result<TemporaryOutput> output = TemporaryOutput::create(path);
+    if (!output) {
+        return output.error();
+    }
+    if (Result<void> copied = copyBytes(path, *output, length); !copied) {
+        output->discard();
+        return copied.error();
+    }
+    const Result<PacketScan> scan = scanPackets(output->path());
+    if (!scan || scan->isCut) {
+        output->discard();
+        return unreadable;
+    }
+    if (scan->completePackets == 0) {
+        output->discard();
+        return CutMediaReport{true, 0, 0};
+    }
+    if (Result<void> placed = output->commit(); !placed) {
+        return placed.error();
+    }
+    return CutMediaReport{true, scan->completePackets, scan->endSeconds};
+}
+
 } // namespace
 
 Result<CutMediaReport> repairCutMedia(const QString& path)
 {
     const Result<PacketScan> scan = scanPackets(path);
     if (!scan) {
+        if (scan.error().code == Error::Code::media) {
+            if (const std::optional<std::int64_t> indexStart = cutIndexStart(path)) {
+                return keepWholeFragments(path, *indexStart, scan.error());
+            }
+        }
         return scan.error();
     }
     if (!scan->isCut) {

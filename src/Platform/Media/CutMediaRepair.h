@@ -24,8 +24,10 @@ struct CutMediaReport {
 // complete packet. Every packet of `path` is read; when one runs past the end of the file, or the file's index names
 // packets whose data never reached it, the file is rewritten with the complete packets before the first such one
 // (same streams, same timing, no re-encoding) under a temporary name beside it, which then replaces it in one step.
-// The original stays as it was until the new file is complete, and on any failure. A whole file is left untouched,
-// and so is one cut before its first complete packet (reported cut, with no packet kept: it holds nothing to play).
+// A fragmented file that ends inside a fragment's index, which FFmpeg cannot open, becomes the whole fragments
+// before that index, the same way. The original stays as it was until the new file is complete, and on any failure.
+// A whole file is left untouched, and so is one cut before its first complete packet (reported cut, with no packet
+// kept: it holds nothing to play).
 // Fails when the file cannot be read as a movie or audio file (the message names it), or when the new file cannot
 // be written (Error::Code::io; a full disk says so).
 // Slow: reads the whole file, and for a cut one writes it again.

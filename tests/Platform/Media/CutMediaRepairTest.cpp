@@ -1,5 +1,6 @@
 #include "Platform/Media/CutMediaRepair.h"
 
+#include "Platform/FragmentCuts.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/MediaTools.h"
 #include "Platform/Process/FilledDisk.h"
@@ -20,6 +21,7 @@ namespace vorlen {
 namespace {
 
 using namespace writtenmedia;
+using fragmentcuts::CutPlace;
 using mediatools::decodeToNull;
 using mediatools::probedSeconds;
 using Settings = MovieWriterSettings;
@@ -92,7 +94,10 @@ struct CutCase {
     const char* name;
     const char* fileName;
     bool isSound;
-    double keptFraction; // of the file's bytes left by the cut
+    CutPlace place;
+    double keptFraction; // insideAPacket: of the file's bytes left by the cut
+    // Fragments of a second: the cut costs the fragment it went through, no more.
+    double minKeptSeconds;
 };
 
 class CutMediaRepairTest : public testing::TestWithParam<CutCase> {
@@ -101,7 +106,8 @@ protected:
 };
 
 // A file the disk filled up under: the player stumbles over its last packets ("partial file", "Invalid NAL unit
-// size"); the repaired file plays to its last complete packet and nothing of it is lost.
+// size") or does not open it ("error reading header"); the repaired file plays to its last complete packet and
+// nothing of it is lost.
 TEST_P(CutMediaRepairTest, ACutFilePlaysToItsLastCompletePacket)
 {
     const QString path = folder_.filePath(QString::fromLatin1(GetParam().fileName));
@@ -110,15 +116,14 @@ TEST_P(CutMediaRepairTest, ACutFilePlaysToItsLastCompletePacket)
     const std::optional<double> whole = probedSeconds(path);
     ASSERT_TRUE(whole);
     EXPECT_NEAR(*whole, kSeconds, 0.05);
-    ASSERT_TRUE(cutTo(path, qint64(double(QFileInfo(path).size()) * GetParam().keptFraction)));
+    ASSERT_TRUE(fragmentcuts::cutAt(path, GetParam().place, GetParam().keptFraction));
     EXPECT_FALSE(decodeToNull(path).errors.isEmpty()) << "the cut left no damage to repair";
 
     const Result<CutMediaReport> repaired = repairCutMedia(path);
     ASSERT_TRUE(repaired) << repaired.error().message.toStdString();
     EXPECT_TRUE(repaired->wasCut);
     EXPECT_GT(repaired->keptPackets, 0);
-    // Fragments of a second: the cut costs the fragment it went through, no more.
-    EXPECT_GT(repaired->keptSeconds, kSeconds * GetParam().keptFraction - 2.5);
+    EXPECT_GT(repaired->keptSeconds, GetParam().minKeptSeconds);
     EXPECT_LT(repaired->keptSeconds, kSeconds);
 
     const mediatools::ToolRun decoded = decodeToNull(path);
@@ -138,11 +143,19 @@ TEST_P(CutMediaRepairTest, ACutFilePlaysToItsLastCompletePacket)
     EXPECT_EQ(fileBytes(path), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CutMediaRepairTest,
-                         testing::Values(CutCase{"movieNearItsEnd", "screen.mov", false, 0.8},
-                                         CutCase{"movieMidway", "screen.mov", false, 0.45},
-                                         CutCase{"sound", "mic.m4a", true, 0.6}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CutMediaRepairTest,
+    testing::Values(CutCase{"movieNearItsEnd", "screen.mov", false, CutPlace::insideAPacket, 0.8, 0.8 * kSeconds - 2.5},
+                    CutCase{"movieMidway", "screen.mov", false, CutPlace::insideAPacket, 0.45, 0.45 * kSeconds - 2.5},
+                    CutCase{"sound", "mic.m4a", true, CutPlace::insideAPacket, 0.6, 0.6 * kSeconds - 2.5},
+                    // The last fragment starts at 5 s: ten of its frames are kept, 5 + 10 / 30 s.
+                    CutCase{"movieAtAPacketsStart", "screen.mov", false, CutPlace::atAPacketsStart, 0, 5.3},
+                    // None of the last fragment's frames are kept, those before it all are.
+                    CutCase{"movieAfterAFragmentsIndex", "screen.mov", false, CutPlace::afterAFragmentsIndex, 0, 4.9},
+                    CutCase{"movieInsideAFragmentsIndex", "screen.mov", false, CutPlace::insideAFragmentsIndex, 0, 4.9},
+                    // A sound fragment is twelve packets of 4096 samples: the last one starts at 5.12 s.
+                    CutCase{"soundInsideAFragmentsIndex", "mic.m4a", true, CutPlace::insideAFragmentsIndex, 0, 4.9}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CutMediaRepair, AWholeFileIsLeftAlone)
 {

@@ -3,6 +3,7 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
 #include "Export/ExportCommand.h"
+#include "Platform/FragmentCuts.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/MediaTools.h"
 #include "Platform/WrittenMedia.h"
@@ -15,6 +16,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,7 @@ namespace vorlen {
 namespace {
 
 using fixtures::displayTarget;
+using fragmentcuts::CutPlace;
 
 class TakeRecoveryTest : public fixtures::TakeTest {
 protected:
@@ -129,20 +133,30 @@ void writeTakeFiles(const QString& folder, int seconds)
     ASSERT_TRUE(writer.finish(100 + seconds));
 }
 
-// The take the disk filled up under: its movie and sound end inside a packet, as the writes that failed left them.
-// Recovery repairs both, tells how far each plays, and the project opens and exports.
-TEST_F(TakeRecoveryTest, ATakeCutByAFullDiskIsRepairedAndExports)
+struct TakeCutCase {
+    const char* name;
+    CutPlace screenCut;
+    CutPlace microphoneCut;
+};
+
+class TakeRecoveryCutTest : public TakeRecoveryTest, public testing::WithParamInterface<TakeCutCase> {};
+
+// The take the disk filled up under: its movie and sound end where the writes that failed left them, inside a packet
+// or where the parts of a fragment meet. Recovery repairs both, tells how far each plays, and the project opens and
+// exports.
+TEST_P(TakeRecoveryCutTest, ATakeCutByAFullDiskIsRepairedAndExports)
 {
     TakeManifest manifest = manifestFor(displayTarget());
     startTakeAndCrash(manifest);
     const QDir work(manifest.options.workFolder);
     writeTakeFiles(work.path(), 5);
     ASSERT_FALSE(HasFatalFailure());
-    for (const auto& [name, keptFraction] :
-         {std::pair{QStringLiteral("screen.mov"), 0.7}, std::pair{QStringLiteral("mic.m4a"), 0.55}}) {
-        QFile file(work.filePath(name));
-        ASSERT_TRUE(file.resize(qint64(double(file.size()) * keptFraction)));
-        EXPECT_FALSE(mediatools::decodeToNull(file.fileName()).errors.isEmpty()) << name.toStdString();
+    for (const auto& [name, place, keptFraction] :
+         {std::tuple{QStringLiteral("screen.mov"), GetParam().screenCut, 0.7},
+          std::tuple{QStringLiteral("mic.m4a"), GetParam().microphoneCut, 0.55}}) {
+        const QString path = work.filePath(name);
+        ASSERT_TRUE(fragmentcuts::cutAt(path, place, keptFraction)) << name.toStdString();
+        EXPECT_FALSE(mediatools::decodeToNull(path).errors.isEmpty()) << name.toStdString();
     }
 
     const Result<RecordingOutput> recovered = TakeRecovery::recover(work.path());
@@ -179,6 +193,15 @@ TEST_F(TakeRecoveryTest, ATakeCutByAFullDiskIsRepairedAndExports)
     EXPECT_NEAR(*exported, duration, 0.1);
     EXPECT_TRUE(mediatools::decodeToNull(movie).errors.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TakeRecoveryCutTest,
+    testing::Values(TakeCutCase{"insidePackets", CutPlace::insideAPacket, CutPlace::insideAPacket},
+                    TakeCutCase{"screenAtAPacketsStart", CutPlace::atAPacketsStart, CutPlace::insideAPacket},
+                    TakeCutCase{"screenAfterAFragmentsIndex", CutPlace::afterAFragmentsIndex, CutPlace::insideAPacket},
+                    TakeCutCase{"insideFragmentsIndexes", CutPlace::insideAFragmentsIndex,
+                                CutPlace::insideAFragmentsIndex}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TakeRecoveryTest, ALiveTakeIsNeitherOfferedNorTouched)
 {
