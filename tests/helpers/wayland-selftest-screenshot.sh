@@ -6,16 +6,11 @@
 set -euo pipefail
 vorlen=$1
 window=$2
-# The desktop sends pictures only when the screen changes.
-QT_QPA_PLATFORM=wayland "$window" 16 >/dev/null &
-window_pid=$!
+source "$(dirname "${BASH_SOURCE[0]}")/moving-window.sh"
+window_pid=
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlen-wl-shot.XXXXXX")
 trap 'kill "$window_pid" 2>/dev/null || true; wait "$window_pid" 2>/dev/null || true; rm -rf -- "$scratch"' EXIT
-for _ in $(seq 1 200); do
-    swaymsg -t get_tree | grep -q '"app_id": "vorlen-moving-window"' && break
-    sleep 0.05
-done
-swaymsg -t get_tree | grep -q '"app_id": "vorlen-moving-window"' || { echo "the moving window did not show" >&2; exit 1; }
+show_moving_window "$window"
 export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_CACHE_HOME=$scratch/cache HOME=$scratch
 
 rc=0

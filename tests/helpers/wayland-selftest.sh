@@ -5,15 +5,10 @@ set -euo pipefail
 vorlen=$1
 window=$2
 shift 2
-# One step of the window's clock every 16 ms: every slot has a new picture to take and encode.
-QT_QPA_PLATFORM=wayland "$window" 16 &
-window_pid=$!
+source "$(dirname "${BASH_SOURCE[0]}")/moving-window.sh"
+window_pid=
 trap 'kill "$window_pid" 2>/dev/null || true; wait "$window_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 200); do
-    swaymsg -t get_tree | grep -q '"app_id": "vorlen-moving-window"' && break
-    sleep 0.05
-done
-swaymsg -t get_tree | grep -q '"app_id": "vorlen-moving-window"' || { echo "the moving window did not show" >&2; exit 1; }
+show_moving_window "$window"
 # The self-test keeps its run folders under the preferences' folder: a private one.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorlen-wl44-selftest.XXXXXX")
 watcher_pid=
