@@ -116,6 +116,8 @@ constexpr Allowance kAllowances[] = {
     {"Platform/Media/GifWriter.cpp", "FFmpeg output", "streams to a TemporaryOutput"},
     {"Platform/Media/SegmentedAudioWriter.cpp", "FFmpeg output", "streams to a TemporaryOutput"},
     {"Platform/Media/CutMediaRepair.cpp", "FFmpeg output", "streams the repaired copy to a TemporaryOutput"},
+    {"Platform/Media/CutMediaRepair.cpp", "descriptor",
+     "copies a cut file's whole fragments to a TemporaryOutput, each write checked before commit()"},
     {"Export/Handoff/NLEMediaBuilder.cpp", "QFile opened for writing",
      "streams a WAV file to a TemporaryOutput, flush checked before commit()"},
     {"Render/Audio/SpeedAudio.cpp", "QFile opened for writing",
