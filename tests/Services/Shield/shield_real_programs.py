@@ -146,6 +146,8 @@ class Scene:
         self.split = split
 
 
+# CTest runs every fourth scene as one entry (--shard): the order spreads the long ones (those that export, the
+# typing, the streamed log, the scrolling editor) over the entries.
 SCENES = [
     Scene("dark-dejavu12-less", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "less",
           [GITHUB, STRIPE, SHA256, AWS, ANTHROPIC, UUID, SLACK, SHELL, TIMESTAMP, URL, NPM, JSON_PASSWORD],
@@ -163,12 +165,12 @@ SCENES = [
     Scene("dark-noto18-urxvt-1440p-typing", (2560, 1440), "Noto Mono", 18, "dark", "vim", [BEARER, AWS_SECRET],
           terminal="urxvt"),
     Scene("dark-terminus16-less", (1920, 1080), "Terminus", 16, "dark", "less", [GOOGLE, SHA256, GITHUB, UUID]),
-    Scene("dark-dejavu12-split-log", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "log", [WEBHOOK, UUID, LONG_JWT],
-          export="end", split=True),
-    Scene("dark-dejavu14-cat", (1920, 1080), "DejaVu Sans Mono", 14, "dark", "cat", [MYSQL_URL, SHA256, UUID],
-          export="start"),
     Scene("dark-noto18-urxvt-1440p-shell", (2560, 1440), "Noto Mono", 18, "dark", "shell", [PSQL_URL],
           terminal="urxvt"),
+    Scene("dark-dejavu14-cat", (1920, 1080), "DejaVu Sans Mono", 14, "dark", "cat", [MYSQL_URL, SHA256, UUID],
+          export="start"),
+    Scene("dark-dejavu12-split-log", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "log", [WEBHOOK, UUID, LONG_JWT],
+          export="end", split=True),
     Scene("dark-dejavu12-4k-urxvt-less", (3840, 2160), "DejaVu Sans Mono", 12, "dark", "less",
           [GITHUB, SHA256, UUID, AWS, STRIPE], terminal="urxvt"),
     Scene("dark-dejavu12-mousepad-scroll", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "editor",
