@@ -45,9 +45,9 @@ protected:
         ASSERT_TRUE(written.has_value()) << describe(written.error());
     }
 
-    static VideoReader openOrFail(const QString& name)
+    static VideoReader openOrFail(const QString& name, int decoderThreads = 0)
     {
-        Result<VideoReader> reader = VideoReader::open(pathOf(name));
+        Result<VideoReader> reader = VideoReader::open(pathOf(name), 0, decoderThreads);
         EXPECT_TRUE(reader.has_value()) << describe(reader.error());
         return std::move(*reader);
     }
@@ -192,10 +192,11 @@ TEST_F(VideoReaderTest, FrameAtFollowsForwardBackwardAndRepeatedTimes)
 
 // A jump ahead over a key frame decodes from that key frame, not every frame on the way (an edit that moves the
 // playhead's source time a second on in a 1080p take would otherwise decode a second of frames); within a GOP
-// it decodes forward.
+// it decodes forward. A decoder with a thread per core reads as many packets ahead of the shown frame, and a key
+// frame already sent is decoded on the way: a few threads keep the key frame ahead on any machine.
 TEST_F(VideoReaderTest, FrameAtAheadPastAKeyFrameDecodesFromIt)
 {
-    VideoReader reader = openOrFail(QStringLiteral("gop.mov"));
+    VideoReader reader = openOrFail(QStringLiteral("gop.mov"), 3);
     ASSERT_EQ(indexAt(reader, 0.05), 1);
     std::int64_t before = reader.decodedFrameCount();
     ASSERT_EQ(indexAt(reader, 0.3), 9);

@@ -314,20 +314,22 @@ TEST_F(RecordingEngineTest, AFullDiskMidTakeIsReportedAndWhatWasWrittenIsRecover
     const auto frameAt = [](int slot) {
         return CaptureVideoFrame{engineSolidFrame(slot % 200), kEngineStart + double(slot) / kEngineRate};
     };
-    int slot = 0;
-    for (; slot < 2 * kEngineRate; ++slot) {
-        ASSERT_TRUE(engine->appendVideo(frameAt(slot)));
-    }
-    // Frames may still wait for the encoder: the first second's fragment must be on disk before the disk fills.
+    // The first second's fragment must be on disk before the disk fills. The encoder holds frames back (a frame
+    // thread per core and its look-ahead: more than a second of them on a large machine), so frames go on coming
+    // until it is there.
     const QString movieFile = QDir(workFolder).filePath("screen.mov");
-    const auto written = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
+    const auto firstSecondOnDisk = [&] {
         const auto onDisk = probeStream(movieFile);
-        if ((onDisk && onDisk->frameBrightness.size() >= std::size_t(kEngineRate)) ||
-            std::chrono::steady_clock::now() > written) {
-            break;
+        return onDisk && onDisk->frameBrightness.size() >= std::size_t(kEngineRate);
+    };
+    int slot = 0;
+    const auto written = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!firstSecondOnDisk() && std::chrono::steady_clock::now() < written) {
+        if (slot < 20 * kEngineRate) {
+            ASSERT_TRUE(engine->appendVideo(frameAt(slot)));
+            ++slot;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     {
         // No room beyond what the movie holds now: the next fragment no longer fits.
