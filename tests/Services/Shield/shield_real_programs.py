@@ -552,9 +552,29 @@ def show_terminal(session, scene, folder, colours):
         start_editor(session, scene, folder)
     start = TERMINALS[scene.terminal][0]
     cursor = ["-cr", CURSOR] if scene.program == "shell" else []
-    session.start(start(scene.face, scene.points, background, foreground, "%dx%d+40+40" % (COLUMNS, ROWS)) + cursor +
-                  ["-e"] + command, stderr=subprocess.DEVNULL)
-    window = d.wait_for("the terminal window", lambda: terminal_window(session, scene), timeout=120)
+    arguments = start(scene.face, scene.points, background, foreground, "%dx%d+40+40" % (COLUMNS, ROWS)) + cursor
+    window = None
+    # A terminal that ends before its window shows (seen now and then on a busy machine) is started again; its
+    # messages are kept in the scene's folder.
+    for attempt in range(1, 4):
+        log_path = os.path.join(folder, "terminal-%d.log" % attempt)
+        with open(log_path, "w", encoding="utf-8") as log:
+            terminal = session.start(arguments + ["-e"] + command, stderr=log)
+        window = d.wait_for("the terminal window on %s (its messages: %s)" % (session.display, log_path),
+                            lambda: terminal_window(session, scene) or terminal.poll() is not None, timeout=120,
+                            seen=lambda: "the terminal %s, openbox %s" % (
+                                "running" if terminal.poll() is None else "ended",
+                                "running" if session.window_manager.poll() is None else "ended"))
+        if terminal.poll() is None:
+            break
+        with open(log_path, encoding="utf-8", errors="replace") as log:
+            said = log.read().strip()
+        print("%s: %s ended (status %s) before its window showed on %s, try %d: %s" % (
+            scene.name, scene.terminal, terminal.returncode, session.display, attempt, said or "no message"),
+            flush=True)
+        window = None
+    if window is None:
+        fail("%s could not start three times in a row for %s" % (scene.terminal, scene.name))
     xdotool(session, "windowactivate", "--sync", window)
     area = window_area(session, window)
     pitch = (area[3] - area[1] - 4) / ROWS  # both terminals' inner border is 2 pixels
@@ -950,6 +970,7 @@ def start_desktop(session, scene, folder):
         d.wait_for("the window manager", lambda: window_manager_up(session) or manager.poll() is not None,
                    timeout=120)
         if manager.poll() is None:
+            session.window_manager = manager
             return
         print("%s: openbox ended (status %s) on the X server at %s, try %d; its messages and the server's are in %s" % (
             scene.name, manager.returncode, session.display, attempt, folder), flush=True)
