@@ -295,6 +295,12 @@ void AppDelegate::showLibrary()
 
 void AppDelegate::showReachableWindow()
 {
+    // A launch's file can fail before this runs (its reading may finish before the open waits on it), and its
+    // alert is then up: dismissing it ends the launch, as when the failure comes later. The library would keep
+    // the application running behind it.
+    if (launchOpenedNothing_ && hasShownWindow()) {
+        return;
+    }
     showLibrary();
     if (trayAvailable() || router_.editorCount() > 0) {
         return;

@@ -406,6 +406,43 @@ TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
     EXPECT_EQ(openStarts.size(), 1u);
 }
 
+// A launch's only file can fail while the launch is still under way (its reading ended before the open waited on
+// it): its alert is up before the start looks for a window to show. Without a tray the library must not come up
+// behind the alert, which would keep the application running once the person dismissed it; the launch ends with 1.
+TEST_F(AppDelegateTest, WithoutATrayAFileThatFailedAtOnceEndsWithItsAlert)
+{
+    const bool quitsOnLastWindow = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    fakes_.trayAvailable = false;
+    int libraries = 0;
+    QMainWindow library;
+    library.setObjectName(QStringLiteral("libraryWindow"));
+    fakes_.parts.showLibrary = [&] {
+        ++libraries;
+        library.show();
+    };
+    AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
+    AppDelegate delegate(router, fakes_.parts);
+    delegate.willFinishLaunching({});
+    delegate.openRequested({QStringLiteral("/nowhere/broken.mp4")});
+    delegate.didFinishLaunching({});
+    // As the editor reports a bundle that failed at once: its alert, shown before the loop runs again (the movie
+    // only holds the launch open, as the bundle would; its import fails with a scripted alert).
+    auto* alert = new QMessageBox(QMessageBox::Critical, QStringLiteral("Could not open project"),
+                                  QStringLiteral("Could not open project"), QMessageBox::Ok);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+    QTimer::singleShot(300, alert, &QMessageBox::accept);
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    QObject::connect(&stillRunning, &QTimer::timeout, qApp, [] { QCoreApplication::exit(42); });
+    stillRunning.start(2000);
+
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_EQ(libraries, 0);
+    QApplication::setQuitOnLastWindowClosed(quitsOnLastWindow);
+}
+
 // Without a tray, closing the library as the last window ends the application; closing an editor after a take or
 // dismissing an alert never does, though it was the last window (a failed take's "Recording failed" with the toolbar
 // down): the toolbar comes back after it instead.
