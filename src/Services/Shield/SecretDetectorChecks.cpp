@@ -9,6 +9,7 @@
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
@@ -259,8 +260,17 @@ bool isHighEntropy(const QString& text)
     if (SecretPatterns::uuidStart().find(compact) || (SecretPatterns::uuidStartShape().find(compact) && fewMisread())) {
         return false;
     }
-    const bool allHex = std::all_of(compact.begin(), compact.end(), [](QChar c) { return isHexDigit(c.unicode()); });
-    if (allHex || looksLikeDigest(compact) || looksLikeMisreadHex(compact)) {
+    // A line scrolling under the reader can lend a hexadecimal run a stroke at its edge ("-9fceb…"): still a digest.
+    QStringView hex(compact);
+    while (!hex.isEmpty() && !hex.front().isLetterOrNumber()) {
+        hex = hex.sliced(1);
+    }
+    while (!hex.isEmpty() && !hex.back().isLetterOrNumber()) {
+        hex.chop(1);
+    }
+    const QString hexRun = hex.toString();
+    const bool allHex = std::all_of(hexRun.begin(), hexRun.end(), [](QChar c) { return isHexDigit(c.unicode()); });
+    if (allHex || looksLikeDigest(hexRun) || looksLikeMisreadHex(hexRun)) {
         return false;
     }
     const ClassCounts counts = countClasses(characters);

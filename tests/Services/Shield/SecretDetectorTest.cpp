@@ -345,6 +345,8 @@ TEST(SecretDetectorTest, Checks)
     EXPECT_FALSE(SecretDetector::ibanValid(QStringLiteral("DE8937040044053201300012345678901234")));
 
     EXPECT_FALSE(SecretDetector::isHighEntropy(QStringLiteral("9fceb02d0ae598e95dc970b74767f19372d61af8")));
+    // A commit read mid-scroll: a stroke before it, its last letter misread.
+    EXPECT_FALSE(SecretDetector::isHighEntropy(QStringLiteral("-9fceb02d0ae598e95dc970b74767f19372d61aT8")));
     EXPECT_FALSE(SecretDetector::isHighEntropy(QStringLiteral("ABCD1234EFGH5678IJKL"))); // no lower case, < 24
     EXPECT_TRUE(SecretDetector::isHighEntropy(QStringLiteral("Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A")));
     EXPECT_TRUE(SecretDetector::isWordLike(QStringLiteral("CamelCaseWords")));

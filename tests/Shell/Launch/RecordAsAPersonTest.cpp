@@ -9,6 +9,7 @@
 #include "Shell/Launch/PersonDesktop.h"
 #include "Shell/Launch/ScreenReader.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -623,7 +624,13 @@ TEST_F(RecordAsAPersonTest, ADisplayTakeShowsTheWindowAndTheDesktopUnderTheEdito
     ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
     QThread::msleep(1500);
     const QImage onScreen = screen();
-    const QImage frame = movieFrame(takesFolder(), 1.0, home_.filePath(QStringLiteral("frame.png")));
+    // The take's second at 1.0 s reaches the disk with its fragment, later than this on a busy machine.
+    QImage frame;
+    const QDeadlineTimer written(30000);
+    while ((frame = movieFrame(takesFolder(), 1.0, home_.filePath(QStringLiteral("frame.png")))).isNull() &&
+           !written.hasExpired()) {
+        QThread::msleep(250);
+    }
     if (const QString folder = qEnvironmentVariable("VORLEN_SHOTS_SHOTS"); !folder.isEmpty()) {
         onScreen.save(QDir(folder).filePath(QStringLiteral("take-screen.png")));
         frame.save(QDir(folder).filePath(QStringLiteral("take-frame.png")));
