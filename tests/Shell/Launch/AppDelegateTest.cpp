@@ -204,6 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 class AppDelegateTest : public testing::Test {
 protected:
+    // The library as a plain window, counted each time it is put up.
+    void showLibraryAs(QMainWindow& library, int& libraries)
+    {
+        fakes_.parts.showLibrary = [&library, &libraries] {
+            ++libraries;
+            library.show();
+        };
+    }
+
     ScopedPrefsFile prefs_;
     LaunchFakes fakes_;
     std::vector<QString> imported_;
@@ -364,10 +373,7 @@ TEST_F(AppDelegateTest, WithoutATrayALaunchShowsAWindow)
     int libraries = 0;
     {
         QMainWindow library;
-        fakes_.parts.showLibrary = [&] {
-            ++libraries;
-            library.show();
-        };
+        showLibraryAs(library, libraries);
         AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
         AppDelegate delegate(router, fakes_.parts);
         delegate.willFinishLaunching({});
@@ -417,10 +423,7 @@ TEST_F(AppDelegateTest, WithoutATrayAFileThatFailedAtOnceEndsWithItsAlert)
     int libraries = 0;
     QMainWindow library;
     library.setObjectName(QStringLiteral("libraryWindow"));
-    fakes_.parts.showLibrary = [&] {
-        ++libraries;
-        library.show();
-    };
+    showLibraryAs(library, libraries);
     AppRouter router(quietRouterParts(fakes_.dialogs, &imported_));
     AppDelegate delegate(router, fakes_.parts);
     delegate.willFinishLaunching({});
