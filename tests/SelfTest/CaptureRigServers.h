@@ -26,7 +26,7 @@ struct CaptureRig {
         if (!rig.display) {
             return rig;
         }
-        rig.sound = PulseServer::start(why);
+        rig.sound = PulseServer::start(why, PulseServer::kPromptBlockMs);
         if (!rig.sound) {
             rig.display.reset();
             return rig;

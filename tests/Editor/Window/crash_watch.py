@@ -59,7 +59,7 @@ class CrashWatch:
 
     def start_walker(self, session):
         """The tree walker beside the test, reading every 50 ms (VORLEN_TREE_WALK_MS) or, after a longer walk, a
-        rest as long (VORLEN_TREE_WALK_REST); VORLEN_TREE_WALKER=0 leaves it out."""
+        rest three times as long (VORLEN_TREE_WALK_REST); VORLEN_TREE_WALKER=0 leaves it out."""
         if os.environ.get("VORLEN_TREE_WALKER", "1") == "0":
             return
         interval = os.environ.get("VORLEN_TREE_WALK_MS", "50")

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """An accessibility client that reads the whole tree of every application on the bus, over and over: each node's
 name, role, description, states, children and text, with the client cache off, so every question reaches the
-program while it changes. After a walk the walker rests VORLEN_TREE_WALK_REST times as long as the walk took (1
-unless set: the program keeps about half its time for the test; 0 walks again at once), and a walk starts no sooner
-than <interval> milliseconds after the previous one started. Counts go to <stats file> as JSON after every walk and
-when a signal ends the walker: walks, nodes read, the most nodes one walk read, questions that failed, the longest
-walk, the process ids of the applications read and the names of their windows read.
+program while it changes. After a walk the walker rests VORLEN_TREE_WALK_REST times as long as the walk took (3
+unless set: the program keeps about three quarters of its time for the test; with a rest as long as the walk the
+editor's journey took a sixth more CPU; 0 walks again at once), and a walk starts no sooner than <interval>
+milliseconds after the previous one started. Counts go to <stats file> as JSON after every walk and when a signal
+ends the walker: walks, nodes read, the most nodes one walk read, questions that failed, the longest walk, the
+process ids of the applications read and the names of their windows read.
 
 The person tests run it beside themselves (drive_editor.Session); it is also useful on its own against a running
 program: DISPLAY and DBUS_SESSION_BUS_ADDRESS name the session to read.
@@ -97,7 +98,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     interval = (float(sys.argv[2]) if len(sys.argv) == 3 else 50.0) / 1000.0
-    rest = float(os.environ.get("VORLEN_TREE_WALK_REST", "1"))
+    rest = float(os.environ.get("VORLEN_TREE_WALK_REST", "3"))
     walker = Walker(sys.argv[1])
     # Short waits: a program that stopped answering is read again on the next walk.
     Atspi.set_timeout(2000, 10000)

@@ -21,7 +21,7 @@ constexpr int kStartTimeoutMs = 30000;
 
 } // namespace
 
-std::unique_ptr<PulseServer> PulseServer::start(QString* failure)
+std::unique_ptr<PulseServer> PulseServer::start(QString* failure, int blockMs)
 {
     std::unique_ptr<PulseServer> server(new PulseServer());
     if (!server->folder_.isValid()) {
@@ -56,8 +56,8 @@ std::unique_ptr<PulseServer> PulseServer::start(QString* failure)
         QStringLiteral("module-sine sink=usbbus frequency=660"),
         QStringLiteral("module-sine sink=speakers frequency=1000"),
         // A null sink renders in blocks as long as the latency its readers ask for, up to two seconds without one,
-        // and a new reader waits for the block under way. Each monitor keeps a 10 ms reader, so captures start at
-        // once as they do on a sound card.
+        // and a new reader waits for the block under way. Each monitor keeps a reader of `blockMs`, so captures
+        // start within a block as they do on a sound card.
         QStringLiteral("module-null-sink sink_name=sinkhole rate=48000"),
     };
     // The daemon's real-time threads keep the tests' timing, but on a loaded machine one can run 200 ms without
@@ -75,9 +75,10 @@ std::unique_ptr<PulseServer> PulseServer::start(QString* failure)
         QStringLiteral("/dev/null"),         QStringLiteral("--log-level=error")};
     QStringList loopbacks;
     for (const char* sink : {"speakers", "micbus", "usbbus"}) {
-        loopbacks << QStringLiteral("module-loopback source=%1.monitor sink=sinkhole latency_msec=10 "
+        loopbacks << QStringLiteral("module-loopback source=%1.monitor sink=sinkhole latency_msec=%2 "
                                     "source_dont_move=true sink_dont_move=true")
-                         .arg(QLatin1String(sink));
+                         .arg(QLatin1String(sink))
+                         .arg(blockMs);
     }
     for (const QString& module : modules + loopbacks) {
         arguments << QStringLiteral("--load=%1").arg(module);

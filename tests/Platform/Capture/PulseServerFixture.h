@@ -18,7 +18,8 @@ namespace vorlen::test {
 //     plays a 440 Hz sine;
 //   source "usbmic" ("USB_Microphone"): the same over the null sink "usbbus", which plays a 660 Hz sine.
 // Each monitor is read by a loopback into the null sink "sinkhole", which keeps the null sinks rendering in small
-// blocks. (module-sine-source is no stand-in for a microphone: it hands out its first seconds at once.)
+// blocks, as a sound card's periods: kBlockMs unless asked for less. (module-sine-source is no stand-in for a
+// microphone: it hands out its first seconds at once.)
 // Losing a microphone is unloadModuleOf("mic").
 class PulseServer {
 public:
@@ -26,8 +27,15 @@ public:
     static constexpr double kSpeakersHz = 1000;
     static constexpr double kUSBMicrophoneHz = 660;
 
+    // The null sinks' blocks. Each block is a wake-up of the daemon: at 10 ms it keeps a tenth of a core busy, at
+    // 50 ms under a twentieth, which matters with a daemon per test program side by side on two cores.
+    static constexpr int kBlockMs = 50;
+    // Blocks for tests that time a capture's start against a picture to the hundredth of a second (the A/V sync
+    // check pairs clicks heard by the microphone with flashes seen).
+    static constexpr int kPromptBlockMs = 10;
+
     // Starts the daemon and waits (up to 30 s) until it answers; empty with the reason in `failure` otherwise.
-    static std::unique_ptr<PulseServer> start(QString* failure);
+    static std::unique_ptr<PulseServer> start(QString* failure, int blockMs = kBlockMs);
     ~PulseServer();
 
     // The server address for PulseAudioDevices: "unix:<folder>/native".

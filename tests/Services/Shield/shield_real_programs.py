@@ -24,8 +24,8 @@ one where the secret moved. Misses the table found and that are not mended are l
 every run, not failed on.
 In the scenes that export, the masked project is exported with `vorlen export` and `vorlen agent audit_redactions`
 reads the exported movie: clean when every secret there is masked, never clean while one is legible. Of the paged
-file, the first second is exported, and once more with one mask taken out: then it is not clean. The typing is
-exported whole: its secrets change on screen as they are typed, under the cursor and beside the masks.
+file, the first second is exported, and its first frame once more with one mask taken out: then it is not clean.
+The typing is exported whole: its secrets change on screen as they are typed, under the cursor and beside the masks.
 
 Usage: shield_real_programs.py <vorlen> <work folder> [--shard <i>/<n>] [scene ...]. With --shard, only every n-th
 scene from the i-th (counting from 0), so CTest runs the table as entries side by side. Exit status 77 when a program
@@ -182,6 +182,9 @@ SCENES = [
 # audits of the whole of it would take minutes. A scene that exports "whole" is exported and
 # audited once, whole (about 10 s of typing: under a minute for both).
 AUDITED = 1.0
+# The export without one mask keeps only the first frame of the seconds audited, where the mask was taken out: one
+# leak is all it must show, and each time the audit reads costs some seconds of recognition.
+UNMASKED_AUDITED = 0.1
 
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent"; of an audit, (scene, "audit",
@@ -879,8 +882,11 @@ def cut_to_end(document):
 
 
 def without_mask(overlay_id):
+    """The mask taken out, and the timeline cut to its first UNMASKED_AUDITED seconds (the cut is at the end)."""
     def change(document):
         document["overlays"] = [overlay for overlay in document["overlays"] if overlay.get("id") != overlay_id]
+        clip = document["clips"][0]
+        clip["sourceEnd"] = min(clip["sourceEnd"], clip["sourceStart"] + UNMASKED_AUDITED)
     return change
 
 

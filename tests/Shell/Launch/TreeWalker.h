@@ -14,8 +14,8 @@ namespace vorlen::test {
 
 // A screen reader walking the whole accessibility tree beside a person test, over and over (the walker of
 // tests/Editor/Window/tree_walker.py, every VORLEN_TREE_WALK_MS milliseconds, 50 unless set, or after a longer walk
-// a rest as long, VORLEN_TREE_WALK_REST times; VORLEN_TREE_WALKER=0 leaves it out), and the crashes of the program it
-// reads: a fatal signal, a sanitizer's report or a fault in the kernel's log. Thread: the test's.
+// a rest VORLEN_TREE_WALK_REST times as long, 3 unless set; VORLEN_TREE_WALKER=0 leaves it out), and the crashes of
+// the program it reads: a fatal signal, a sanitizer's report or a fault in the kernel's log. Thread: the test's.
 class TreeWalker {
 public:
     TreeWalker() = default;
