@@ -3,6 +3,8 @@
 //   BM_MakeMusicVerb/cached:0: `make-music lofi 1 out.m4a` with an empty music cache (render, encode, cache, copy).
 //       Goal: 1.5 s.
 //   BM_MakeMusicVerb/cached:1: the same call again: the cached file is copied.
+//   BM_ProjectQueryVerb: `agent get_project` of the demo, the shortest verb a model's agent runs one tool at a time:
+//       mostly the program's start. Counter: its processor time, user and system (`cpu_ms`). Goal: 0.3 s.
 //   BM_DefaultExportVerb: `export <demo> out.mp4` with no options (HEVC, 1080p, "Best") of the 12-second demo made
 //       once by `make-sample` beforehand. The counter is the real-time multiple (12 s / wall time). Goal: 1.5×.
 //   BM_TranscribeVerb: `agent transcribe` of the demo, its microphone file replaced by about ten minutes of flite
@@ -138,6 +140,33 @@ void BM_MakeMusicVerb(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MakeMusicVerb)->ArgName("cached")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ProjectQueryVerb(benchmark::State& state)
+{
+    Sandbox sandbox;
+    if (!sandbox.run({QStringLiteral("make-sample"), sandbox.root.path()})) {
+        state.SkipWithError("make-sample failed");
+        return;
+    }
+    const QString call =
+        QStringLiteral(R"({"project": "%1"})").arg(sandbox.path(QStringLiteral("Demo Recording.vorlen")));
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::optional<Sandbox::Usage> usage =
+            sandbox.runMeasured({QStringLiteral("agent"), QStringLiteral("get_project"), call});
+        if (!usage) {
+            state.SkipWithError("agent get_project failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        cpuSeconds += usage->cpuSeconds;
+    }
+    if (state.iterations() > 0) {
+        state.counters["cpu_ms"] = 1000 * cpuSeconds / double(state.iterations());
+    }
+}
+BENCHMARK(BM_ProjectQueryVerb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_DefaultExportVerb(benchmark::State& state)
 {

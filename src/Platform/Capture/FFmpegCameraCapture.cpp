@@ -8,14 +8,17 @@
 #include <QImage>
 
 extern "C" {
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
+#include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
 
 #include <atomic>
 #include <cmath>
-#include <mutex>
+#include <string>
 #include <thread>
+
+#include <dlfcn.h>
 
 namespace vorlen {
 
@@ -36,6 +39,29 @@ const char* ffmpegPixelFormat(const QString& fourCC)
         }
     }
     return nullptr;
+}
+
+// FFmpeg's devices, registered once, when the first camera opens: only a camera needs libavdevice, and the thirty
+// libraries it brings (SDL, OpenGL, JACK, …) would cost every start of the program about 50 ms of CPU.
+Result<void> registerDevices()
+{
+    static const Result<void> registered = []() -> Result<void> {
+        const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
+        void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return Error::make(Error::Code::unsupported, QStringLiteral("FFmpeg's devices could not be loaded."),
+                               QString::fromLocal8Bit(dlerror()));
+        }
+        using RegisterAll = void (*)();
+        const auto registerAll = reinterpret_cast<RegisterAll>(dlsym(library, "avdevice_register_all"));
+        if (registerAll == nullptr) {
+            return Error::make(Error::Code::unsupported, QStringLiteral("FFmpeg's devices could not be loaded."),
+                               QStringLiteral("%1 has no avdevice_register_all").arg(QString::fromStdString(name)));
+        }
+        registerAll();
+        return {};
+    }();
+    return registered;
 }
 
 } // namespace
@@ -66,9 +92,10 @@ struct FFmpegCameraCapture::Impl {
 
     Result<void> open()
     {
-        static std::once_flag registered;
-        std::call_once(registered, [] { avdevice_register_all(); });
         const QString failed = QStringLiteral("The camera “%1” could not be opened.").arg(source.description);
+        if (const Result<void> registered = registerDevices(); !registered) {
+            return Error::make(Error::Code::unsupported, failed, registered.error().detail);
+        }
         const AVInputFormat* format = av_find_input_format(source.inputFormat.toUtf8().constData());
         if (format == nullptr) {
             return Error::make(Error::Code::unsupported, failed,

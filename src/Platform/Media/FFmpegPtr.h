@@ -5,7 +5,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
@@ -60,16 +59,6 @@ struct SwrDeleter {
     void operator()(SwrContext* context) const noexcept { swr_free(&context); }
 };
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
-
-struct FilterGraphDeleter {
-    void operator()(AVFilterGraph* graph) const noexcept { avfilter_graph_free(&graph); }
-};
-using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
-
-struct FilterInOutDeleter {
-    void operator()(AVFilterInOut* list) const noexcept { avfilter_inout_free(&list); }
-};
-using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 
 // Options FFmpeg did not consume, or a dictionary we built and still own.
 struct DictionaryDeleter {

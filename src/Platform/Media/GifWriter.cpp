@@ -2,14 +2,13 @@
 
 #include "Platform/Media/FFmpegError.h"
 #include "Platform/Media/FFmpegPtr.h"
+#include "Platform/Media/FilterLibrary.h"
 #include "Platform/Media/TemporaryOutput.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 }
 
@@ -37,6 +36,7 @@ struct GifWriter::Impl {
     OutputFormatPtr format;
     AVStream* stream = nullptr;
     CodecContextPtr encoder;
+    const FilterLibrary* filters = nullptr;
     FilterGraphPtr graph;
     AVFilterContext* source = nullptr; // owned by graph
     AVFilterContext* sink = nullptr;   // owned by graph
@@ -184,7 +184,13 @@ Result<void> GifWriter::Impl::openEncoder()
 
 Result<void> GifWriter::Impl::openQuantiser()
 {
-    graph.reset(avfilter_graph_alloc());
+    const Result<const FilterLibrary*> library = FilterLibrary::load();
+    if (!library) {
+        return cannotWrite(destination, QStringLiteral("the colour quantiser did not start"), Error::Code::unsupported,
+                           library.error().detail);
+    }
+    filters = library.value();
+    graph.reset(filters->graphAlloc());
     if (!graph) {
         return cannotWrite(destination, QStringLiteral("out of memory"), Error::Code::io, AVERROR(ENOMEM));
     }
@@ -196,18 +202,18 @@ Result<void> GifWriter::Impl::openQuantiser()
                                      .arg(rate.den)
                                      .arg(rate.num)
                                      .toLatin1();
-    int status = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", arguments.constData(),
-                                              nullptr, graph.get());
+    int status = filters->graphCreateFilter(&source, filters->getByName("buffer"), "in", arguments.constData(), nullptr,
+                                            graph.get());
     if (status >= 0) {
-        status = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                              graph.get());
+        status =
+            filters->graphCreateFilter(&sink, filters->getByName("buffersink"), "out", nullptr, nullptr, graph.get());
     }
     if (status >= 0) {
         const AVPixelFormat formats[] = {AV_PIX_FMT_PAL8, AV_PIX_FMT_NONE};
         status = av_opt_set_int_list(sink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
     }
-    FilterInOutPtr graphInput(avfilter_inout_alloc());
-    FilterInOutPtr graphOutput(avfilter_inout_alloc());
+    FilterInOutPtr graphInput(filters->inOutAlloc());
+    FilterInOutPtr graphOutput(filters->inOutAlloc());
     if (status >= 0 && (!graphInput || !graphOutput)) {
         status = AVERROR(ENOMEM);
     }
@@ -219,12 +225,12 @@ Result<void> GifWriter::Impl::openQuantiser()
         graphOutput->filter_ctx = sink;
         AVFilterInOut* inputs = graphOutput.release();
         AVFilterInOut* outputs = graphInput.release();
-        status = avfilter_graph_parse_ptr(graph.get(), kQuantiser, &inputs, &outputs, nullptr);
+        status = filters->graphParse(graph.get(), kQuantiser, &inputs, &outputs, nullptr);
         graphOutput.reset(inputs);
         graphInput.reset(outputs);
     }
     if (status >= 0) {
-        status = avfilter_graph_config(graph.get(), nullptr);
+        status = filters->graphConfig(graph.get(), nullptr);
     }
     if (status < 0) {
         return cannotWrite(destination, QStringLiteral("the colour quantiser did not start"), Error::Code::encoding,
@@ -271,7 +277,7 @@ Result<void> GifWriter::appendFrame(const QImage& frame)
     input->height = kept->height();
     input->sample_aspect_ratio = AVRational{1, 1};
     input->pts = impl.framesIn;
-    if (const int status = av_buffersrc_add_frame(impl.source, input.get()); status < 0) {
+    if (const int status = impl.filters->bufferSourceAddFrame(impl.source, input.get()); status < 0) {
         impl.failure = cannotWrite(impl.destination, QStringLiteral("a frame could not be quantised"),
                                    Error::Code::encoding, status);
         return *impl.failure;
@@ -287,7 +293,7 @@ Result<void> GifWriter::appendFrame(const QImage& frame)
 Result<void> GifWriter::Impl::pullQuantised()
 {
     for (;;) {
-        const int received = av_buffersink_get_frame(sink, quantised.get());
+        const int received = filters->bufferSinkGetFrame(sink, quantised.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
             return {};
         }
@@ -327,7 +333,7 @@ Result<void> GifWriter::Impl::drainEncoder()
 
 Result<void> GifWriter::Impl::complete()
 {
-    if (const int status = av_buffersrc_add_frame(source, nullptr); status < 0) {
+    if (const int status = filters->bufferSourceAddFrame(source, nullptr); status < 0) {
         return cannotWrite(destination, QStringLiteral("the last frames could not be quantised"), Error::Code::encoding,
                            status);
     }
