@@ -76,6 +76,15 @@ struct Sandbox {
         return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
+    // The 12-second demo made here by `make-sample`: its bundle, or nothing when the verb failed.
+    std::optional<QString> demo() const
+    {
+        if (!run({QStringLiteral("make-sample"), root.path()})) {
+            return std::nullopt;
+        }
+        return path(QStringLiteral("Demo Recording.vorlen"));
+    }
+
     struct Usage {
         double peakBytes = 0;
         double cpuSeconds = 0;
@@ -144,12 +153,13 @@ BENCHMARK(BM_MakeMusicVerb)->ArgName("cached")->Arg(0)->Arg(1)->UseManualTime()-
 void BM_ProjectQueryVerb(benchmark::State& state)
 {
     Sandbox sandbox;
-    if (!sandbox.run({QStringLiteral("make-sample"), sandbox.root.path()})) {
+    const std::optional<QString> bundle = sandbox.demo();
+    if (!bundle) {
         state.SkipWithError("make-sample failed");
         return;
     }
-    const QString call =
-        QStringLiteral(R"({"project": "%1"})").arg(sandbox.path(QStringLiteral("Demo Recording.vorlen")));
+    const QString call = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("project"), *bundle}}).toJson(QJsonDocument::Compact));
     double cpuSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -171,15 +181,15 @@ BENCHMARK(BM_ProjectQueryVerb)->UseManualTime()->Unit(benchmark::kMillisecond)->
 void BM_DefaultExportVerb(benchmark::State& state)
 {
     Sandbox sandbox;
-    if (!sandbox.run({QStringLiteral("make-sample"), sandbox.root.path()})) {
+    const std::optional<QString> bundle = sandbox.demo();
+    if (!bundle) {
         state.SkipWithError("make-sample failed");
         return;
     }
-    const QString bundle = sandbox.path(QStringLiteral("Demo Recording.vorlen"));
     double seconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (!sandbox.run({QStringLiteral("export"), bundle, sandbox.path(QStringLiteral("out.mp4"))})) {
+        if (!sandbox.run({QStringLiteral("export"), *bundle, sandbox.path(QStringLiteral("out.mp4"))})) {
             state.SkipWithError("export failed");
             break;
         }
@@ -239,11 +249,12 @@ void BM_TranscribeVerb(benchmark::State& state)
 {
     constexpr double kSpeechSeconds = 600;
     Sandbox sandbox;
-    if (!sandbox.run({QStringLiteral("make-sample"), sandbox.root.path()})) {
+    const std::optional<QString> made = sandbox.demo();
+    if (!made) {
         state.SkipWithError("make-sample failed");
         return;
     }
-    const QString bundle = sandbox.path(QStringLiteral("Demo Recording.vorlen"));
+    const QString bundle = *made;
     const std::optional<vorlen::speech_fixtures::LongSpeech> speech = speakingDemo(bundle, kSpeechSeconds);
     if (!speech) {
         state.SkipWithError("flite is not installed");
