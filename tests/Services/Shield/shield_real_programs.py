@@ -557,27 +557,35 @@ def show_terminal(session, scene, folder, colours):
     cursor = ["-cr", CURSOR] if scene.program == "shell" else []
     arguments = start(scene.face, scene.points, background, foreground, "%dx%d+40+40" % (COLUMNS, ROWS)) + cursor
     window = None
-    # A terminal that ends before its window shows (seen now and then on a busy machine) is started again; its
-    # messages are kept in the scene's folder.
+    # A terminal that ends before its window shows, or runs without showing one for two minutes (both seen now and
+    # then on a busy machine), is started again; its messages are kept in the scene's folder.
     for attempt in range(1, 4):
         log_path = os.path.join(folder, "terminal-%d.log" % attempt)
         with open(log_path, "w", encoding="utf-8") as log:
             terminal = session.start(arguments + ["-e"] + command, stderr=log)
-        window = d.wait_for("the terminal window on %s (its messages: %s)" % (session.display, log_path),
-                            lambda: terminal_window(session, scene) or terminal.poll() is not None, timeout=120,
-                            seen=lambda: "the terminal %s, openbox %s" % (
-                                "running" if terminal.poll() is None else "ended",
-                                "running" if session.window_manager.poll() is None else "ended"))
-        if terminal.poll() is None:
+        deadline = time.monotonic() + 120
+        while terminal.poll() is None and time.monotonic() < deadline:
+            window = terminal_window(session, scene)
+            if window is not None:
+                break
+            time.sleep(0.2)
+        if window is not None:
             break
+        if terminal.poll() is None:
+            what = "showed no window in 120 s"
+            terminal.kill()
+            terminal.wait()
+        else:
+            what = "ended (status %s) before its window showed" % terminal.returncode
         with open(log_path, encoding="utf-8", errors="replace") as log:
             said = log.read().strip()
-        print("%s: %s ended (status %s) before its window showed on %s, try %d: %s" % (
-            scene.name, scene.terminal, terminal.returncode, session.display, attempt, said or "no message"),
+        print("%s: %s %s on %s (openbox %s), try %d: %s" % (
+            scene.name, scene.terminal, what, session.display,
+            "running" if session.window_manager.poll() is None else "ended", attempt, said or "no message"),
             flush=True)
-        window = None
     if window is None:
-        fail("%s could not start three times in a row for %s" % (scene.terminal, scene.name))
+        fail("%s showed no window three times in a row for %s (its messages: %s)" % (
+            scene.terminal, scene.name, os.path.join(folder, "terminal-*.log")))
     xdotool(session, "windowactivate", "--sync", window)
     area = window_area(session, window)
     pitch = (area[3] - area[1] - 4) / ROWS  # both terminals' inner border is 2 pixels
