@@ -337,4 +337,22 @@ Result<CutMediaReport> repairCutMedia(const QString& path)
     return CutMediaReport{true, scan->completePackets, scan->endSeconds};
 }
 
+Result<std::optional<double>> cutMediaPlayableSeconds(const QString& path)
+{
+    {
+        Result<InputFormatPtr> input = openMediaInput(path, MediaFormats::recordings);
+        if (!input) {
+            return input.error();
+        }
+        if (!indexRunsPastEnd(**input)) {
+            return std::optional<double>();
+        }
+    }
+    const Result<PacketScan> scan = scanPackets(path);
+    if (!scan) {
+        return scan.error();
+    }
+    return std::optional<double>(scan->endSeconds);
+}
+
 } // namespace vorlen

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace vorlen {
 
@@ -33,5 +34,11 @@ struct CutMediaReport {
 // Slow: reads the whole file, and for a cut one writes it again.
 // Thread: any; one call per file at a time.
 [[nodiscard]] Result<CutMediaReport> repairCutMedia(const QString& path);
+
+// How far a recorded movie or audio file plays once repairCutMedia() has made it whole: nothing when its index
+// names no packet past the end of the file (it plays as far as its index says), else where its last complete packet
+// ends. Reads only the index of a whole file, every packet of a cut one; writes nothing.
+// Fails when the file cannot be read as a movie or audio file (the message names it).
+[[nodiscard]] Result<std::optional<double>> cutMediaPlayableSeconds(const QString& path);
 
 } // namespace vorlen

@@ -61,6 +61,15 @@ InterruptedTake describeTake(const QString& path)
                 take.duration = seconds;
             }
         }
+        // The index of a movie cut off mid-write promises what never reached the disk; the offer tells the length
+        // the recovered take will have.
+        if (take.duration) {
+            if (const Result<std::optional<double>> playable =
+                    cutMediaPlayableSeconds(QDir(path).filePath(kRecoveredScreenFile));
+                playable && *playable) {
+                take.duration = **playable > 0 ? std::optional<double>(**playable) : std::nullopt;
+            }
+        }
     }
     take.hasCamera = isFileIn(path, QStringLiteral("camera.mov"));
     take.hasMicrophone = isFileIn(path, QStringLiteral("mic.m4a"));

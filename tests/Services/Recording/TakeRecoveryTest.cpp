@@ -159,11 +159,23 @@ TEST_P(TakeRecoveryCutTest, ATakeCutByAFullDiskIsRepairedAndExports)
         EXPECT_FALSE(mediatools::decodeToNull(path).errors.isEmpty()) << name.toStdString();
     }
 
+    // The offer tells the length the recovered take will have, not what the cut movie's index promised.
+    const std::vector<InterruptedTake> offered = TakeRecovery::interruptedTakes(projects());
+    ASSERT_EQ(offered.size(), 1u);
+    const std::optional<double> offeredLength = offered[0].duration;
+
     const Result<RecordingOutput> recovered = TakeRecovery::recover(work.path());
     ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
     EXPECT_FALSE(work.exists());
     ASSERT_TRUE(recovered->project.recording);
     const double duration = recovered->project.recording->duration;
+    // A movie cut inside a fragment's index cannot be opened until it is repaired: then no length is offered.
+    if (GetParam().screenCut == CutPlace::insideAFragmentsIndex) {
+        EXPECT_FALSE(offeredLength);
+    } else {
+        ASSERT_TRUE(offeredLength);
+        EXPECT_NEAR(*offeredLength, duration, 0.04);
+    }
     EXPECT_GT(duration, 1.5);
     EXPECT_LT(duration, 5);
     EXPECT_EQ(recovered->project.recording->microphoneFile, QStringLiteral("mic.m4a"));
