@@ -96,6 +96,9 @@ protected:
 TEST_F(PipeWireScreenSourceTest, TheScreenArrivesOnEverySlotAndShowsTheWindow)
 {
     for (int attempt = 1;; ++attempt) {
+        // A run measured again starts as the first did: no token kept, none loaded yet.
+        token_.clear();
+        loads_ = 0;
         PipeWireScreenSource source(tokenOptions());
         PipeWireDeliveries deliveries;
         ScreenSourceRequest request;
