@@ -173,14 +173,32 @@ def drive(session, Atspi, vorlen, work):
 
     # Export as WebVTT through the menu and the save dialog, typing where the file goes.
     vtt = os.path.join(work, "exported.vtt")
-    editor.click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Export\u2026"))
-    # The menu's items are not on the accessibility bus: the keyboard picks the second, "WebVTT (.vtt)".
-    time.sleep(1)
-    shot(session, os.path.join(shots, "8-export-menu.png"))
-    editor.key(session, "Down")
-    editor.key(session, "Down")
-    editor.key(session, "Return")
-    editor.type_path(session, Atspi, app, "Export Captions", vtt)
+    def export_dialog():
+        return find(app, lambda node: node.get_role() in (Atspi.Role.DIALOG, Atspi.Role.FILE_CHOOSER,
+                                                          Atspi.Role.FRAME) and name_of(node) == "Export Captions")
+
+    dialog = None
+    for attempt in range(3):
+        editor.click(session, Atspi, control(Atspi.Role.PUSH_BUTTON, "Export\u2026"))
+        # The menu's items are not on the accessibility bus: the keyboard picks the second, "WebVTT (.vtt)".
+        time.sleep(1)
+        if attempt == 0:
+            shot(session, os.path.join(shots, "8-export-menu.png"))
+        editor.key(session, "Down")
+        editor.key(session, "Down")
+        editor.key(session, "Return")
+        deadline = time.monotonic() + 20
+        while dialog is None and time.monotonic() < deadline:
+            dialog = export_dialog()
+            time.sleep(0.2)
+        if dialog is not None:
+            break
+        # On a busy machine the menu may open only after its keys were sent: it is closed and opened again.
+        print("captions: no save dialog after the export menu's keys, try %d" % (attempt + 1), flush=True)
+        editor.key(session, "Escape")
+    if dialog is None:
+        fail("the export menu never opened the dialog Export Captions")
+    editor.type_path(session, Atspi, app, "Export Captions", vtt, dialog=dialog)
     wait_for("the exported file", lambda: os.path.exists(vtt))
     with open(vtt, encoding="utf-8") as exported:
         text = exported.read()

@@ -755,10 +755,16 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     // toolbar back.
     const std::optional<QString> alert = messageBox();
     ASSERT_TRUE(alert);
-    xdotool({"windowactivate", "--sync", *alert});
-    QThread::msleep(200);
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(test::waitUntil([&] { return !messageBox(); })) << "the alert stayed";
+    // On a busy machine the alert may get the keyboard only after the key was sent: as a person would, the key is
+    // pressed again while the alert stays.
+    bool dismissed = false;
+    for (int press = 0; press < 3 && !dismissed; ++press) {
+        xdotool({"windowactivate", "--sync", *alert});
+        QThread::msleep(200);
+        xdotool({"key", "Return"});
+        dismissed = test::waitUntil([&] { return !messageBox(); }, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(dismissed) << "the alert stayed";
     // A take that was saved after all opens in the editor instead; a kept one is offered for recovery at once.
     if (ProjectBundle::list(projectsFolder()).empty()) {
         EXPECT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar after the failed take";

@@ -149,6 +149,15 @@ QStringList TreeWalker::finish(QProcess& program, bool expectsTheProgram)
     if (!started_) {
         return problems;
     }
+    const auto readTheProgram = [this] {
+        const std::optional<QJsonObject> counts = stats();
+        return counts && counts->value(QStringLiteral("largest_walk")).toInt() >= kFewestNodes;
+    };
+    // A short test on a busy machine may end before any walk reached its program: while the program runs, the next
+    // whole walk is awaited.
+    if (expectsTheProgram && program.state() == QProcess::Running && !readTheProgram()) {
+        waitForWalk();
+    }
     started_ = false;
     const auto crashed = [&](const QString& when) {
         if (program.exitStatus() == QProcess::CrashExit && !signalName(program.exitCode()).isEmpty()) {
@@ -189,7 +198,7 @@ QStringList TreeWalker::finish(QProcess& program, bool expectsTheProgram)
             programs_.insert(pid.toInteger());
         }
     }
-    if (expectsTheProgram && (!counts || counts->value(QStringLiteral("largest_walk")).toInt() < kFewestNodes)) {
+    if (expectsTheProgram && !readTheProgram()) {
         problems << QStringLiteral("the tree walker never read the program (%1)").arg(summary());
     }
 
