@@ -63,6 +63,24 @@ bool indexRunsPastEnd(AVFormatContext& input)
     return false;
 }
 
+// The latest start, in seconds, of a packet the file's index names and the file holds whole.
+double lastWholeIndexSeconds(AVFormatContext& input)
+{
+    const std::int64_t fileSize = avio_size(input.pb);
+    double latest = 0;
+    for (unsigned index = 0; index < input.nb_streams; ++index) {
+        AVStream* stream = input.streams[index];
+        const int entries = avformat_index_get_entries_count(stream);
+        for (int entry = 0; entry < entries; ++entry) {
+            const AVIndexEntry* packet = avformat_index_get_entry(stream, entry);
+            if (packet != nullptr && (fileSize < 0 || packet->pos + packet->size <= fileSize)) {
+                latest = std::max(latest, double(packet->timestamp) * av_q2d(stream->time_base));
+            }
+        }
+    }
+    return latest;
+}
+
 // Where the sound and video end by the file's index. FFmpeg 5.1 gives the packets of fragmented sound no duration,
 // so a whole file plays to here, past the start of its last packet.
 double indexEndSeconds(const AVFormatContext& input)
@@ -80,12 +98,9 @@ double indexEndSeconds(const AVFormatContext& input)
     return end;
 }
 
-Result<PacketScan> scanPackets(const QString& path)
+// The packets of `input` from where it stands.
+Result<PacketScan> scanPackets(const QString& path, InputFormatPtr& input)
 {
-    Result<InputFormatPtr> input = openMediaInput(path, MediaFormats::recordings);
-    if (!input) {
-        return input.error();
-    }
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         return ffmpegError(Error::Code::io, QStringLiteral("Out of memory while reading %1.").arg(quotedFileName(path)),
@@ -93,13 +108,13 @@ Result<PacketScan> scanPackets(const QString& path)
     }
     PacketScan scan;
     for (;;) {
-        const int status = av_read_frame(input->get(), packet.get());
+        const int status = av_read_frame(input.get(), packet.get());
         if (status == AVERROR_EOF) {
             // FFmpeg 5.1 ends the reading without an error when the file ends at a packet's first byte (a cut
             // between two packets, or after a fragment's index): the index still names the packets that are lost.
-            scan.isCut = indexRunsPastEnd(**input);
+            scan.isCut = indexRunsPastEnd(*input);
             if (!scan.isCut) {
-                scan.endSeconds = std::max(scan.endSeconds, indexEndSeconds(**input));
+                scan.endSeconds = std::max(scan.endSeconds, indexEndSeconds(*input));
             }
             break;
         }
@@ -110,10 +125,19 @@ Result<PacketScan> scanPackets(const QString& path)
             break;
         }
         ++scan.completePackets;
-        scan.endSeconds = std::max(scan.endSeconds, packetEndSeconds(**input, *packet));
+        scan.endSeconds = std::max(scan.endSeconds, packetEndSeconds(*input, *packet));
         av_packet_unref(packet.get());
     }
     return scan;
+}
+
+Result<PacketScan> scanPackets(const QString& path)
+{
+    Result<InputFormatPtr> input = openMediaInput(path, MediaFormats::recordings);
+    if (!input) {
+        return input.error();
+    }
+    return scanPackets(path, *input);
 }
 
 const char* muxerFor(const QString& path)
@@ -339,16 +363,29 @@ Result<CutMediaReport> repairCutMedia(const QString& path)
 
 Result<std::optional<double>> cutMediaPlayableSeconds(const QString& path)
 {
-    {
-        Result<InputFormatPtr> input = openMediaInput(path, MediaFormats::recordings);
-        if (!input) {
-            return input.error();
-        }
-        if (!indexRunsPastEnd(**input)) {
-            return std::optional<double>();
+    Result<InputFormatPtr> input = openMediaInput(path, MediaFormats::recordings);
+    if (!input) {
+        return input.error();
+    }
+    if (!indexRunsPastEnd(**input)) {
+        return std::optional<double>();
+    }
+    // A file is cut at its end: reading on from a few seconds before the last packet the file holds whole finds
+    // where it ends, without reading an hour's take through.
+    constexpr double kTailSeconds = 2;
+    const double whole = lastWholeIndexSeconds(**input);
+    if (whole > kTailSeconds) {
+        const auto from = static_cast<std::int64_t>((whole - kTailSeconds) * AV_TIME_BASE);
+        if (av_seek_frame(input->get(), -1, from, AVSEEK_FLAG_BACKWARD) < 0) {
+            // Read from the start instead.
+            Result<InputFormatPtr> again = openMediaInput(path, MediaFormats::recordings);
+            if (!again) {
+                return again.error();
+            }
+            *input = std::move(*again);
         }
     }
-    const Result<PacketScan> scan = scanPackets(path);
+    const Result<PacketScan> scan = scanPackets(path, *input);
     if (!scan) {
         return scan.error();
     }
