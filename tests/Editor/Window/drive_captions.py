@@ -122,17 +122,28 @@ def drive(session, Atspi, vorlen, work):
     time.sleep(1)
     shot(session, os.path.join(shots, "3-transcribed.png"))
 
-    # Correct the first line by typing in its row.
-    field = control(Atspi.Role.TEXT, "Caption text")
-    editor.click(session, Atspi, field)
-    editor.key(session, "ctrl+a")
-    subprocess.run(["xdotool", "type", "--delay", "30", "You never write the code yourself"], env=session.env,
-                   check=True, timeout=60)
-    editor.key(session, "Return")
-    wait_for("the corrected line in project.json",
-             lambda: (segments() or [{}])[0].get("text") == "You never write the code yourself")
+    # Correct the first line by typing in its row. Keys that reach the row before it has the keyboard are lost on a
+    # busy machine: the line is typed again until the project holds it.
+    corrected = "You never write the code yourself"
+    corrections = []  # the texts each try left in the project, when it changed them
+
+    def correct():
+        before = segments()[0]["text"]
+        field = control(Atspi.Role.TEXT, "Caption text")
+        editor.click(session, Atspi, field)
+        editor.key(session, "ctrl+a")
+        subprocess.run(["xdotool", "type", "--delay", "30", corrected], env=session.env, check=True, timeout=60)
+        editor.key(session, "Return")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and (segments() or [{}])[0].get("text") != corrected:
+            time.sleep(0.2)
+        now = (segments() or [{}])[0].get("text")
+        if now != before:
+            corrections.append(now)
+        return now == corrected
+    wait_for("the corrected line in project.json", correct, timeout=180)
     words = segments()[0]["words"]
-    if [word["text"] for word in words] != "You never write the code yourself".split(" "):
+    if [word["text"] for word in words] != corrected.split(" "):
         fail("the corrected line's words are %r" % words)
     shot(session, os.path.join(shots, "4-corrected.png"))
 
@@ -167,6 +178,9 @@ def drive(session, Atspi, vorlen, work):
 
     # Undo from the Edit menu: the position, then the correction.
     undo("captions at the bottom again", lambda: editor.project_member(bundle, "captions").get("position") == "Bottom")
+    # A try whose keys were lost in part left an edit of its own before the correction: each is undone.
+    for earlier in reversed(corrections[:-1]):
+        undo("the try %r again" % earlier, lambda: segments()[0]["text"] == earlier)
     undo("the recognised text again", lambda: segments()[0]["text"] == lines[0]["text"])
     shot(session, os.path.join(shots, "7-undone.png"))
     print("captions: cleared, transcribed, corrected, restyled and undone")

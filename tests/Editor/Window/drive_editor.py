@@ -147,6 +147,15 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
 
+        # A client that asks for the accessibility bus before the launcher answers falls back to the session bus for
+        # good: a tree walker started then read an empty desktop for a whole test. The bus is awaited.
+        def accessibility_bus():
+            asked = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                                    "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"], env=self.env,
+                                   capture_output=True, text=True, timeout=30)
+            return asked.returncode == 0 and "unix:" in asked.stdout
+        wait_for("the accessibility bus", accessibility_bus)
+
     def start_accessibility(self):
         """The buses, the program's accessibility switched on and the AT-SPI bindings; skips without them."""
         self.start_buses()
