@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Drives the Captions tab of the real editor as a person does, through the accessibility tree and xdotool.
 
-Usage: drive_captions.py <vorlen binary> <work folder> [display]
+Usage: drive_captions.py <vorlen binary> <work folder>
 
-On a private X server (":56" unless given) with a window manager and an accessibility bus, it makes the demo
+On a private X server with a window manager and an accessibility bus, it makes the demo
 project, gives it spoken narration (flite), opens it, clears the demo's captions and transcribes the narration
 from the Captions tab, corrects a line by typing in its row, moves the captions to the top and checks that the
 preview's frame changes, and undoes from the Edit menu, checking project.json after each step. Screenshots are
@@ -22,16 +22,6 @@ import drive_editor as editor  # noqa: E402
 from drive_editor import fail, find, name_of, wait_for  # noqa: E402
 
 NARRATION = "You never write the code yourself. The agent does it for you while you watch."
-
-
-def start_display(session, display):
-    # -noreset: the server would start itself over when the check below leaves, refusing the editor meanwhile.
-    session.start(["Xvfb", display, "-screen", "0", "%dx%dx24" % editor.SCREEN_SIZE, "-dpi", "96", "-noreset",
-                   "-nolisten", "tcp"], stderr=subprocess.DEVNULL)
-    session.display = display
-    session.env["DISPLAY"] = display
-    wait_for("the X server", lambda: subprocess.run(["xdotool", "getmouselocation"], env=session.env,
-                                                    capture_output=True).returncode == 0, timeout=30)
 
 
 def shot(session, path, box=None):
@@ -53,11 +43,10 @@ def speak_into(bundle, work):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
     vorlen, work = sys.argv[1], sys.argv[2]
-    display = sys.argv[3] if len(sys.argv) == 4 else ":56"
     for tool in ("Xvfb", "dbus-daemon", "xdotool", "ffmpeg", "flite", "openbox"):
         if shutil.which(tool) is None:
             editor.skip(tool + " is not installed")
@@ -65,7 +54,9 @@ def main():
     os.makedirs(os.path.join(work, "shots"))
     session = editor.Session(work)
     try:
-        start_display(session, display)
+        # A display number of its own, never a fixed one: beside other tests that one may be taken, and the editor
+        # then opened on another test's screen (its keys typed there, its shortcuts held there).
+        session.start_display(*editor.SCREEN_SIZE)
         session.start(["openbox"], stderr=subprocess.DEVNULL)
         Atspi = session.start_accessibility()
         drive(session, Atspi, vorlen, work)

@@ -119,11 +119,14 @@ class Session:
     def start_display(self, width, height, stderr=subprocess.DEVNULL):
         # A server that ended as this one started on its number may take the new one's socket with it: a display
         # that answers nobody is left for another. Without -noreset the server starts itself over when its last
-        # client leaves, the check below, and refuses whoever connects meanwhile (a window manager, often).
+        # client leaves, the check below, and refuses whoever connects meanwhile (a window manager, often). Without
+        # autorepeat (-r): a key held past its delay while xdotool waits for a busy core typed itself again ("add
+        # zooom at").
         for _ in range(3):
             read_end, write_end = os.pipe()
             server = self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-                                 "-dpi", "96", "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=stderr)
+                                 "-dpi", "96", "-nolisten", "tcp", "-noreset", "-r"], pass_fds=(write_end,),
+                                stderr=stderr)
             os.close(write_end)
             number = b""
             while not number.endswith(b"\n"):
@@ -147,13 +150,14 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         self.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
 
-        # A client that asks for the accessibility bus before the launcher answers falls back to the session bus for
-        # good: a tree walker started then read an empty desktop for a whole test. The bus is awaited.
+        # A client that asks for the accessibility bus before this launcher holds its name has the session bus start
+        # a second launcher, and may end up on another bus than the program: a tree walker started then read an
+        # empty desktop for a whole test. The name is awaited, asking without starting anything.
         def accessibility_bus():
-            asked = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-                                    "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"], env=self.env,
-                                   capture_output=True, text=True, timeout=30)
-            return asked.returncode == 0 and "unix:" in asked.stdout
+            asked = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                    "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                                    "org.a11y.Bus"], env=self.env, capture_output=True, text=True, timeout=30)
+            return asked.returncode == 0 and "true" in asked.stdout
         wait_for("the accessibility bus", accessibility_bus)
 
     def start_accessibility(self):

@@ -124,6 +124,9 @@ std::unique_ptr<XServer> XServer::start(const Options& options, QString* why)
                         QStringLiteral("-nolisten"),
                         QStringLiteral("tcp"),
                         QStringLiteral("-noreset"),
+                        // No autorepeat: a key held past its delay while xdotool waits for a busy core would type
+                        // itself again.
+                        QStringLiteral("-r"),
                         QStringLiteral("+extension"),
                         QStringLiteral("MIT-SHM"),
                         QStringLiteral("+extension"),
