@@ -116,16 +116,30 @@ std::unique_ptr<XServer> XServer::start(const Options& options, QString* why)
         hostDisplay = server->host_->display();
     }
     QStringList command{options.nested ? QStringLiteral("Xephyr") : QStringLiteral("Xvfb"),
-                        QStringLiteral("-displayfd"), QString::number(pipeFds[1]), QStringLiteral("-screen"),
-                        QStringLiteral("0"), size, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-displayfd"),
+                        QString::number(pipeFds[1]),
+                        QStringLiteral("-screen"),
+                        QStringLiteral("0"),
+                        size,
+                        QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"),
                         QStringLiteral("-noreset"),
-                        // No autorepeat: a key held past its delay while xdotool waits for a busy core would type
-                        // itself again.
-                        QStringLiteral("-r"), QStringLiteral("+extension"), QStringLiteral("MIT-SHM"),
-                        QStringLiteral("+extension"), QStringLiteral("DAMAGE"), QStringLiteral("+extension"),
-                        QStringLiteral("Composite"), QStringLiteral("+extension"), QStringLiteral("RANDR"),
-                        QStringLiteral("+extension"), QStringLiteral("XInputExtension"), QStringLiteral("+extension"),
-                        QStringLiteral("XFIXES"), QStringLiteral("+extension"), QStringLiteral("XTEST")};
+                        QStringLiteral("+extension"),
+                        QStringLiteral("MIT-SHM"),
+                        QStringLiteral("+extension"),
+                        QStringLiteral("DAMAGE"),
+                        QStringLiteral("+extension"),
+                        QStringLiteral("Composite"),
+                        QStringLiteral("+extension"),
+                        QStringLiteral("RANDR"),
+                        QStringLiteral("+extension"),
+                        QStringLiteral("XInputExtension"),
+                        QStringLiteral("+extension"),
+                        QStringLiteral("XFIXES"),
+                        QStringLiteral("+extension"),
+                        QStringLiteral("XTEST")};
+    // No autorepeat: a key held past its delay while xdotool waits for a busy core would type itself again.
+    command << QStringLiteral("-r");
     for (const QString& name : options.disabledExtensions) {
         command << QStringLiteral("-extension") << name;
     }
