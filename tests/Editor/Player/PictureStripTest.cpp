@@ -53,8 +53,7 @@ TEST(PictureStripTest, ReadsItsFileWithoutADecoderThreadPerCore)
     }
     std::vector<Clip> clips(5, CompositionBundle::clip(0, 2.0));
     const auto composition = CompositionBundle::shared().built(CompositionBundle::project(clips));
-    test::ThreadPeak peak;
-    {
+    const auto drawStrip = [&] {
         PictureStrip strip(composition);
         QElapsedTimer timer;
         timer.start();
@@ -62,7 +61,14 @@ TEST(PictureStripTest, ReadsItsFileWithoutADecoderThreadPerCore)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_EQ(strip.pictureCount(), 5);
-    }
+    };
+    // The pools the process keeps once a picture was drawn (the image kernels' threads) are counted before, not as
+    // the strip's.
+    drawStrip();
+    ASSERT_FALSE(HasFatalFailure());
+    test::ThreadPeak peak;
+    drawStrip();
+    ASSERT_FALSE(HasFatalFailure());
     // The strip's own thread, a decoder thread and the conversions' threads.
     EXPECT_LE(peak.stop(), cores + 2);
 }
