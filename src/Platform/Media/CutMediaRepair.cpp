@@ -370,7 +370,7 @@ Result<std::optional<double>> cutMediaPlayableSeconds(const QString& path)
     if (!indexRunsPastEnd(**input)) {
         return std::optional<double>();
     }
-    // A file is cut at its end: reading on from a few seconds before the last packet the file holds whole finds
+    // A file is cut at its end: reading on from two seconds before the last packet the file holds whole finds
     // where it ends, without reading an hour's take through.
     constexpr double kTailSeconds = 2;
     const double whole = lastWholeIndexSeconds(**input);

@@ -37,7 +37,8 @@ struct CutMediaReport {
 
 // How far a recorded movie or audio file plays once repairCutMedia() has made it whole: nothing when its index
 // names no packet past the end of the file (it plays as far as its index says), else where its last complete packet
-// ends. Reads only the index of a whole file, every packet of a cut one; writes nothing.
+// ends. Reads only the index of a whole file, and of a cut one its packets from the keyframe before the last two
+// seconds it holds whole; writes nothing.
 // Fails when the file cannot be read as a movie or audio file (the message names it).
 [[nodiscard]] Result<std::optional<double>> cutMediaPlayableSeconds(const QString& path);
 
