@@ -49,8 +49,8 @@ void keepForLater(const TakeFolder& folder, TakeManifest manifest,
                                                     const TakeSaver::Settings& settings = {});
 
 // The takes in "<projectsFolder>/.vorlen-takes" that no running program holds, oldest start first, with what each
-// holds. Never fails; an unreadable folder gives none. Slow: reads each screen movie's length, and every packet of
-// one cut off mid-write (its length is then where recover() will make it end).
+// holds. Never fails; an unreadable folder gives none. Slow: reads each screen movie's length, and the last seconds'
+// packets of one cut off mid-write (its length is then where recover() will make it end).
 std::vector<InterruptedTake> interruptedTakes(const QString& projectsFolder);
 
 // Saves an interrupted take as a project from the files it holds, into the options' projects folder, else the
