@@ -272,6 +272,30 @@ private:
             }
             return width;
         };
+        // Between two words of a monospaced face stands a whole cell of blank; where the engine cuts a token at its
+        // own size ("Xk29fPq7 @db") two letters stand closer, at most a narrow glyph's blank apart. The cell is
+        // measured on the line's longer words.
+        const auto apartByBlanks = [&flat](const Line& line) {
+            std::vector<double> cells;
+            for (const RecognizedText& piece : line.pieces) {
+                if (piece.text.size() >= 3) {
+                    cells.push_back(piece.box.width() * flat.cols / static_cast<double>(piece.text.size()));
+                }
+            }
+            if (cells.empty()) {
+                return false;
+            }
+            std::nth_element(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(cells.size() / 2), cells.end());
+            const double cell = cells[cells.size() / 2];
+            constexpr double kBlank = 1.0; // of a cell
+            for (size_t i = 1; i < line.pieces.size(); ++i) {
+                const double gap = (line.pieces[i].box.left() - line.pieces[i - 1].box.right()) * flat.cols;
+                if (gap < kBlank * cell) {
+                    return false;
+                }
+            }
+            return true;
+        };
         constexpr double kUnsure = 60;
         constexpr double kSurer = 15;
         constexpr double kSure = 70;
@@ -303,10 +327,12 @@ private:
             }
             Line& surer = again->lines.front();
             // At its own size the row is cut into more words than enlarged, inside random tokens too ("Xk29fPq7
-            // @db"): a reading with more words than the first is not kept. Nor one with words over much less of the
-            // row, which may have lost a word the first one had.
+            // @db"): a reading with more words than the first is kept only where they stand a blank apart (enlarged,
+            // the digits of a card number may read as fewer words: "La ee es 1a"). Nor is one with words over much
+            // less of the row, which may have lost a word the first one had.
             if (surer.confidence < std::max(line.confidence + kSurer, kSure) ||
-                surer.pieces.size() > line.pieces.size() || 4 * inkWidth(surer) < 3 * inkWidth(line)) {
+                (surer.pieces.size() > line.pieces.size() && !apartByBlanks(surer)) ||
+                4 * inkWidth(surer) < 3 * inkWidth(line)) {
                 continue;
             }
             // Alone, the row's line may take in the ink of a row beside it; its words keep the height they had.

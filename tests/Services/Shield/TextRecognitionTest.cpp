@@ -213,6 +213,9 @@ std::optional<RecordedCrop> readRecordedCrop(TextRecognizer& recognizer, const c
 //  - Scrolled onto the last row, in the band of the screen the scan read: under it the prompt, the window's edge
 //    and the dark root window. Recognition took all three into the number's line and its words, and the mask over
 //    it was three lines tall.
+//  - Above the prompt again, in a band of the page the scan read after a page jump: enlarged, the number read as
+//    fewer words than it has ("La ee es 1a"), and its surer reading alone ("Card: 4111 1111 1111 1111") was
+//    thrown away for having more.
 TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigitsAndMaskedOnItsRow)
 {
     struct Case {
@@ -221,7 +224,8 @@ TEST_F(ScreenTest, ACardNumberInNimbusMonoIsReadAsDigitsAndMaskedOnItsRow)
         size_t findings;
     };
     for (const Case& c : {Case{"card-above-the-prompt.png", QRectF(113, 43, 205, 11), 1},
-                          Case{"card-on-the-last-row.png", QRectF(133, 181, 205, 11), 0}}) {
+                          Case{"card-on-the-last-row.png", QRectF(133, 181, 205, 11), 0},
+                          Case{"card-read-as-fewer-words.png", QRectF(133, 176, 205, 11), 0}}) {
         SCOPED_TRACE(c.file);
         const std::optional<RecordedCrop> crop = readRecordedCrop(*recognizer_, c.file);
         ASSERT_TRUE(crop);
