@@ -463,9 +463,11 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
             below = j;
         }
     }
+    // Recognition may measure a row of the column up to a third taller than the others (the row below a wrapped one
+    // on a recorded log): it still shows the margin.
     const auto atMargin = [&](size_t j) {
         const QRectF& other = boxes[j];
-        return other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height() &&
+        return other.height() < 1.5 * box.height() && box.height() < 1.5 * other.height() &&
                std::abs(other.left() - box.left()) <= advance && other.right() >= margin - advance;
     };
     size_t reaching = 0;

@@ -176,6 +176,22 @@ TEST(TextLinesTest, ASecretWrappedOntoTheNextRowIsMaskedOnEveryRow)
     EXPECT_EQ(rowCovered(seen, 1, 0, token[1].size()), 1.0);
     EXPECT_EQ(rowCovered(seen, 2, 0, token[2].indexOf(u' ')), 1.0);
     EXPECT_EQ(rowCovered(seen, 2, token[2].indexOf(u' ') + 1, token[2].size()), 0.0);
+
+    // The second row's box a third taller than the first (measured so on a recorded log), the first row's part a web
+    // token's header on its own: the second row goes on from its first character ("9.eyJ…"), not from its own "eyJ".
+    {
+        std::vector<RecognizedText> pieces = row(token[0], 500, 20);
+        for (RecognizedText& word : row(token[1], 500, 29)) {
+            word.box.setHeight(10.5 / 540);
+            pieces.push_back(std::move(word));
+        }
+        for (RecognizedText& word : row(token[2], 500, 40)) {
+            pieces.push_back(std::move(word));
+        }
+        const std::vector<SecretSighting> tall = SecretScanner::sightings(pieces, kPicture, {});
+        EXPECT_EQ(rowCovered(tall, 0, start, token[0].size()), 1.0);
+        EXPECT_EQ(rowCovered(tall, 1, 0, token[1].size()), 1.0);
+    }
 }
 
 // A window's edge left of a terminal's column is read as a mark before a row's first word, on its own ("|") or stuck
