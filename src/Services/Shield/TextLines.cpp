@@ -39,12 +39,19 @@ std::optional<QRectF> boxOfCharacters(const RecognizedText& piece, qsizetype fro
     }
     // Recognition sometimes gives a word's first or last character a box that reaches over the blank or the next
     // word beside it; such a box is cut to a usual character's width on its own side.
+    // The boxes it could not place (a run of them at one point, next to no width) say nothing of that width.
+    const double advance = piece.box.width() / static_cast<double>(piece.characterBoxes.size());
     std::vector<double> widths;
     for (const QRectF& character : piece.characterBoxes) {
-        widths.push_back(character.width());
+        if (character.width() > 0.15 * advance) {
+            widths.push_back(character.width());
+        }
     }
-    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
-    const double usual = widths[widths.size() / 2];
+    double usual = 0;
+    if (!widths.empty()) {
+        std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+        usual = widths[widths.size() / 2];
+    }
     constexpr double kWidest = 2.5;
     QRectF box;
     for (qsizetype i = from; i < to; ++i) {

@@ -68,6 +68,23 @@ TEST(TextLinesTest, APieceLessThanACharacterAwayContinuesTheToken)
     }
 }
 
+// Recognition could not place the first letters of a word it read (their boxes a run at its start, next to no
+// width, on a recorded log); its last letter's box a little wide. The mask still reaches the word's end.
+TEST(TextLinesTest, AWordWithUnplacedLettersIsMaskedToItsEnd)
+{
+    const QString token = QStringLiteral("ghp_R8mK2pQ9xL4vN7wT1zY6bC3dF5gH0jS2ab9u");
+    RecognizedText word = piece(token, 100, 50, 5.0 * double(token.size()), 8);
+    const double placed = 100 + 5.0 * 22;
+    for (size_t i = 0; i < 22; ++i) {
+        word.characterBoxes[i] = QRectF(placed / 960, 50.0 / 540, 0.25 / 960, 8.0 / 540);
+    }
+    word.characterBoxes.back().setWidth(7.0 / 960);
+    word.box.setLeft(placed / 960);
+    const std::vector<SecretSighting> seen = SecretScanner::sightings({word}, kPicture, {});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_GE(seen[0].rect.right() * 960, 100 + 5.0 * double(token.size()));
+}
+
 // Recognition cuts a token's first letters off where they leave a gap in a bitmap face's ink ("…KEY=Al" "zaSy…"):
 // less than a character apart, they are masked with the rest; a word a blank before it stays out.
 TEST(TextLinesTest, APieceLessThanACharacterBeforeStartsTheToken)
