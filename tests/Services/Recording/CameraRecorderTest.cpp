@@ -149,7 +149,14 @@ TEST_F(CameraRecorderTest, AMovieThatCannotBeWrittenIsReportedOnce)
         warnings.append(message);
     };
     ASSERT_TRUE(camera->start());
-    waitFor(1.0);
+    // The warning comes with the first picture, which a loaded machine's camera may take over a second to give;
+    // a second of pictures more would warn again if it were not once.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::scoped_lock lock(warningsMutex);
+        return !warnings.isEmpty();
+    }));
+    const double warned = hostTimeNow();
+    sleepUntilHostTime(warned + 1.0);
     const auto result = camera->finish(hostTimeNow());
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
