@@ -90,17 +90,20 @@ TEST_F(CameraRecorderTest, RecordsTheCameraOnTheTakesTime)
 {
     auto camera = recorder("testsrc2=size=320x240:rate=30,realtime");
     ASSERT_TRUE(camera->start());
-    waitFor(1.5);
-    EXPECT_TRUE(camera->isDelivering());
+    // A loaded machine's test camera may take over a second for its first picture.
+    ASSERT_TRUE(waitUntil([&] { return camera->isDelivering(); }));
+    const double delivering = hostTimeNow() - startHost_;
+    waitFor(std::max(1.5, delivering + 1.0));
     const double stop = hostTimeNow();
     const auto result = camera->finish(stop);
     ASSERT_TRUE(result);
     const auto& finished = *result;
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->path, cameraPath());
-    // The first picture came after the screen's first frame: a small, positive offset.
+    // The first picture came after the screen's first frame, and by the time the camera was seen delivering: a
+    // small, positive offset.
     EXPECT_GE(finished->offset, 0);
-    EXPECT_LT(finished->offset, 1.0);
+    EXPECT_LE(finished->offset, delivering);
     const auto info = probeMedia(finished->path);
     ASSERT_TRUE(info) << info.error().message.toStdString();
     ASSERT_EQ(info->videoTracks.size(), 1u);
