@@ -168,10 +168,13 @@ Result<std::optional<CameraFile>, CaptureError> CameraRecorder::finish(double st
         std::unique_lock lock(mutex_);
         stopHost_ = std::min(stopHost_, stopHost);
         const double giveUp = hostTimeNow() + kCameraLateLimitSeconds;
-        const auto isCaughtUp = [this] { return !newestHost_ || *newestHost_ >= stopHost_ || isLost_ || hasFailed_; };
+        // A camera that says it delivers has its first picture on the way, even before one has reached us.
+        const auto isCaughtUp = [this] {
+            return (newestHost_ ? *newestHost_ >= stopHost_ : !camera_->isDelivering()) || isLost_ || hasFailed_;
+        };
         while (std::isfinite(stopHost_) && !isCaughtUp() && hostTimeNow() < giveUp) {
-            const double seen = *newestHost_;
-            if (!pictureSeen_.wait_for(lock, kCameraLateQuiet, [&] { return *newestHost_ != seen || isCaughtUp(); })) {
+            const std::optional<double> seen = newestHost_;
+            if (!pictureSeen_.wait_for(lock, kCameraLateQuiet, [&] { return newestHost_ != seen || isCaughtUp(); })) {
                 break;
             }
         }

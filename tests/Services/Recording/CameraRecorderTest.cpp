@@ -205,6 +205,10 @@ public:
         thread_ = std::thread([this] {
             for (int i = 0; i < count_ && !isStopping_.load(); ++i) {
                 isDelivering_.store(true);
+                // As a real camera's, the first picture reaches the recorder a moment after the camera says so.
+                if (i == 0) {
+                    std::this_thread::sleep_for(pace_);
+                }
                 callbacks_.onFrame(CaptureVideoFrame{picture_, firstHost_ + i / 30.0});
                 std::this_thread::sleep_for(pace_);
             }
