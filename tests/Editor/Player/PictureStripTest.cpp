@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace vorlen {
@@ -47,9 +49,11 @@ TEST(PictureStripTest, DrawsSmallPicturesAtEvenStepsAndFindsTheNearest)
 // (an editing session's memory doubled with those). Its conversions may still use a thread per core.
 TEST(PictureStripTest, ReadsItsFileWithoutADecoderThreadPerCore)
 {
-    const int cores = QThread::idealThreadCount();
-    if (cores < 2) {
-        GTEST_SKIP() << "one core: FFmpeg takes one decoder thread anyway";
+    // New while the strip draws: its own thread and a decoder thread or two (the conversions' threads were made by
+    // a first drawing).
+    constexpr int kStripThreads = 4;
+    if (QThread::idealThreadCount() <= kStripThreads) {
+        GTEST_SKIP() << "too few cores to tell FFmpeg's decoder thread per core from the strip's own threads";
     }
     std::vector<Clip> clips(5, CompositionBundle::clip(0, 2.0));
     const auto composition = CompositionBundle::shared().built(CompositionBundle::project(clips));
@@ -66,11 +70,16 @@ TEST(PictureStripTest, ReadsItsFileWithoutADecoderThreadPerCore)
     // the strip's.
     drawStrip();
     ASSERT_FALSE(HasFatalFailure());
-    test::ThreadPeak peak;
-    drawStrip();
-    ASSERT_FALSE(HasFatalFailure());
-    // The strip's own thread, a decoder thread and the conversions' threads.
-    EXPECT_LE(peak.stop(), cores + 2);
+    // On a loaded machine a pool's idle threads may end and be made again in a drawing, up to one per core; a
+    // decoder thread per core is there in every one, so the fewest of three drawings is counted.
+    int fewest = std::numeric_limits<int>::max();
+    for (int attempt = 0; attempt < 3 && fewest > kStripThreads; ++attempt) {
+        test::ThreadPeak peak;
+        drawStrip();
+        ASSERT_FALSE(HasFatalFailure());
+        fewest = std::min(fewest, peak.stop());
+    }
+    EXPECT_LE(fewest, kStripThreads);
 }
 
 } // namespace
