@@ -470,8 +470,8 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
             below = j;
         }
     }
-    // Recognition may measure a row of the column up to a third taller than the others (the row below a wrapped one
-    // on a recorded log): it still shows the margin.
+    // Recognition may measure a row of the column taller than the others (a third, the row below a wrapped one on a
+    // recorded log): up to half as tall again, it still shows the margin.
     const auto atMargin = [&](size_t j) {
         const QRectF& other = boxes[j];
         return other.height() < 1.5 * box.height() && box.height() < 1.5 * other.height() &&
