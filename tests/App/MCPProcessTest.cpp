@@ -202,9 +202,9 @@ TEST_F(MCPProcessTest, ExitsWhenTheClientStopsReading)
 }
 
 // One protocol session with a running server: requests written as lines, lines read as they come.
-class ProtocolSession {
+class Session {
 public:
-    explicit ProtocolSession(QProcess& process) : process_(process) {}
+    explicit Session(QProcess& process) : process_(process) {}
 
     void send(const JSONValue& message)
     {
@@ -312,7 +312,7 @@ protected:
 
     VorlenProcess sealed_;
     QProcess process_;
-    ProtocolSession session_{process_};
+    Session session_{process_};
     QString bundle_;
 };
 
@@ -406,7 +406,7 @@ TEST_F(MCPSessionTest, ProgressRisesAndStopsAtTheAnswerOrTheCancel)
     ASSERT_TRUE(session_.readAnswer(1));
     std::vector<double> percentages;
     for (const JSONValue& line : session_.lines()) {
-        if (ProtocolSession::isProgress(line, QStringLiteral("first"))) {
+        if (Session::isProgress(line, QStringLiteral("first"))) {
             percentages.push_back(*(*line["params"])["progress"]->doubleValue());
             EXPECT_EQ(*(*line["params"])["total"], JSONValue(100));
         }
@@ -420,7 +420,7 @@ TEST_F(MCPSessionTest, ProgressRisesAndStopsAtTheAnswerOrTheCancel)
 
     call(2, QStringLiteral("second"), "second.mp4");
     const bool reported = session_.readUntil([](const JSONValue& line) {
-        return ProtocolSession::isProgress(line, QStringLiteral("second")) || ProtocolSession::isAnswer(line, 2);
+        return Session::isProgress(line, QStringLiteral("second")) || Session::isAnswer(line, 2);
     });
     ASSERT_TRUE(reported);
     session_.send(JSONValue::object({{"jsonrpc", "2.0"},
@@ -432,7 +432,7 @@ TEST_F(MCPSessionTest, ProgressRisesAndStopsAtTheAnswerOrTheCancel)
     EXPECT_EQ(session_.finish(), 0);
     for (std::size_t i = barrier; i < session_.lines().size(); ++i) {
         const JSONValue& line = session_.lines()[i];
-        EXPECT_FALSE(ProtocolSession::isProgress(line, QStringLiteral("second")) || ProtocolSession::isAnswer(line, 2))
+        EXPECT_FALSE(Session::isProgress(line, QStringLiteral("second")) || Session::isAnswer(line, 2))
             << "after the cancel: " << line.compact().constData();
     }
 }
@@ -474,7 +474,7 @@ TEST_F(MCPProcessTest, StrayOutputLandsOnStandardError)
     process_.start(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--gtest_filter=MCPStrayOutputChild.Serve"), QStringLiteral("--gtest_brief=1")});
     ASSERT_TRUE(process_.waitForStarted(30000));
-    ProtocolSession session(process_);
+    Session session(process_);
     constexpr int kCalls = 20;
     for (int id = 1; id <= kCalls; ++id) {
         if (id % 2 == 0) {

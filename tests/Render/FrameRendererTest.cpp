@@ -1,6 +1,5 @@
 #include "Render/FrameRenderer.h"
 
-#include "Core/ProjectFixtures.h"
 #include "Core/Settings/Prefs.h"
 #include "FrameFixtures.h"
 #include "Platform/Image/Frame.h"
@@ -25,6 +24,20 @@ using namespace frame_fixtures;
 
 const QSize kOutput(320, 180);
 const QColor kGrey(128, 128, 128);
+
+Clip recordingClip(double sourceStart, double sourceEnd, double speed = 1)
+{
+    Clip clip(sourceStart, sourceEnd, RecordingSource{});
+    clip.speed = speed;
+    return clip;
+}
+
+Clip freezeClip(double sourceStart, double seconds)
+{
+    Clip clip(sourceStart, sourceStart, RecordingSource{});
+    clip.freezeDuration = seconds;
+    return clip;
+}
 
 // Timeline: [0, 2) source 0…2; [2, 4) source 10…14 at speed 2; [4, 5) a freeze of source 20.
 Project threeClipProject()

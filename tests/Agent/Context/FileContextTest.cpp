@@ -20,8 +20,12 @@
 namespace vorlen {
 namespace {
 
+std::string text(const QString& value)
+{
+    return value.toStdString();
+}
+
 using fixtures::rename;
-using fixtures::text;
 
 class FileContextTest : public testing::Test {
 protected:

@@ -3,7 +3,6 @@
 #include "Agent/Context/AgentContext.h"
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
-#include "Core/ProjectFixtures.h"
 #include "Services/SampleProject.h"
 
 #include <QSet>
@@ -50,6 +49,11 @@ std::string textOf(const JSONValue& object, const char* key, const char* inner)
 {
     const JSONValue* member = object[key];
     return member ? textOf(*member, inner) : std::string("<absent>");
+}
+
+Clip recordingClip(double sourceStart, double sourceEnd)
+{
+    return Clip(sourceStart, sourceEnd, RecordingSource{});
 }
 
 // A 10 s take shown as 0–2 and 5–10 of the recording: timeline 0–2 and 2–7; recording seconds 2–5 are cut.

@@ -2,7 +2,6 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Document/Project.h"
-#include "Core/ProjectFixtures.h"
 #include "Render/Audio/SpeedAudio.h"
 #include "Render/CompositionAudioFiles.h"
 #include "TestNumbers.h"
@@ -22,6 +21,11 @@ namespace {
 
 using Layout = AudioAssembly::ExtraTrackLayout;
 using Copy = AudioAssembly::ExtraTrackLayout::Copy;
+
+Clip recordingClip(double sourceStart, double sourceEnd)
+{
+    return Clip(sourceStart, sourceEnd, RecordingSource{});
+}
 
 Clip mediaClip(const QUuid& id, double sourceStart, double sourceEnd)
 {

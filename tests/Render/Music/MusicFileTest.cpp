@@ -19,7 +19,7 @@
 namespace vorlen {
 namespace {
 
-double channelRms(const std::vector<float>& interleaved, size_t channel)
+double rms(const std::vector<float>& interleaved, size_t channel)
 {
     double sum = 0;
     size_t count = 0;
@@ -47,8 +47,8 @@ TEST(MusicWriteTest, WritesStereoAACThatReadsBack)
     const auto samples = reader->readAll();
     ASSERT_TRUE(samples.has_value());
     EXPECT_NEAR(double(samples->size()) / 2 / 48000, 1.5, 0.05);
-    EXPECT_NEAR(channelRms(*samples, 0), 0.5 / std::sqrt(2.0), 0.03);
-    EXPECT_LT(channelRms(*samples, 1), 0.01);
+    EXPECT_NEAR(rms(*samples, 0), 0.5 / std::sqrt(2.0), 0.03);
+    EXPECT_LT(rms(*samples, 1), 0.01);
 }
 
 TEST(MusicWriteTest, FailsIntoAMissingFolderLeavingNothing)

@@ -40,7 +40,7 @@ TEST(DiskSpaceGuard, LevelsFollowTheRateAboveTheMinimum)
     EXPECT_EQ(DiskSpaceGuard::warningBytes(defaults, 2 * kMiB), 324 * kMiB);
 }
 
-struct DiskLook {
+struct Look {
     double hostTime;
     std::optional<std::int64_t> freeBytes; // what the disk says at that look
     std::optional<DiskSpaceGuard::Notice> expected;
@@ -48,7 +48,7 @@ struct DiskLook {
 
 struct GuardCase {
     const char* name;
-    std::vector<DiskLook> looks;
+    std::vector<Look> looks;
     int diskReadings; // how often the disk was asked
 };
 
@@ -65,7 +65,7 @@ TEST_P(DiskSpaceGuardLooks, TellOnceWhenLowAndOnceWhenReserved)
         ++readings;
         return freeNow;
     });
-    for (const DiskLook& look : GetParam().looks) {
+    for (const Look& look : GetParam().looks) {
         SCOPED_TRACE(look.hostTime);
         freeNow = look.freeBytes;
         EXPECT_EQ(guard.check(look.hostTime, look.hostTime - 100), look.expected);

@@ -7,7 +7,7 @@
 namespace vorlen {
 namespace {
 
-constexpr QSizeF kLinesPicture(960, 540);
+constexpr QSizeF kPicture(960, 540);
 constexpr double kAspect = 960.0 / 540.0;
 
 // A recognised piece at pixel box (x, y, w, h) of a 960 × 540 picture, its characters spread evenly over it.
@@ -35,7 +35,7 @@ TEST(TextLinesTest, PiecesWithOverlappingBoxesAreOneWord)
     EXPECT_EQ(lines[0].text, QStringLiteral("ANTHROPIC_API_KEY=sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5JfOCu"));
     EXPECT_EQ(lines[0].pieces[1].offset, head.text.size());
 
-    const std::vector<SecretSighting> seen = SecretScanner::sightings({head, tail, next}, kLinesPicture, {});
+    const std::vector<SecretSighting> seen = SecretScanner::sightings({head, tail, next}, kPicture, {});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, QStringLiteral("sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5JfOCu"));
     EXPECT_GE(seen[0].rect.right() * 960, 632.5 + 37);
@@ -56,7 +56,7 @@ TEST(TextLinesTest, APieceLessThanACharacterAwayContinuesTheToken)
     for (const Row row : {Row{0.65, true}, Row{0.7, true}, Row{1.1, false}, Row{1.6, false}}) {
         const double left = head.box.right() * 960 + row.gap * advance;
         const std::vector<SecretSighting> seen =
-            SecretScanner::sightings({head, piece(QStringLiteral("fOCu"), left, 132.5, 18, 9)}, kLinesPicture, {});
+            SecretScanner::sightings({head, piece(QStringLiteral("fOCu"), left, 132.5, 18, 9)}, kPicture, {});
         ASSERT_EQ(seen.size(), 1u) << row.gap;
         if (row.joined) {
             EXPECT_EQ(seen[0].text, QStringLiteral("sk-ant-api03-Zx8Qw2Lm9Rt4Yp7Ks3Vb6Nd1Hg5JfOCu")) << row.gap;
@@ -80,7 +80,7 @@ TEST(TextLinesTest, AWordWithUnplacedLettersIsMaskedToItsEnd)
     }
     word.characterBoxes.back().setWidth(7.0 / 960);
     word.box.setLeft(placed / 960);
-    const std::vector<SecretSighting> seen = SecretScanner::sightings({word}, kLinesPicture, {});
+    const std::vector<SecretSighting> seen = SecretScanner::sightings({word}, kPicture, {});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_GE(seen[0].rect.right() * 960, 100 + 5.0 * double(token.size()));
 }
@@ -99,7 +99,7 @@ TEST(TextLinesTest, APieceLessThanACharacterBeforeStartsTheToken)
     for (const Row row : {Row{0.5, true}, Row{0.7, true}, Row{1.1, false}, Row{1.6, false}}) {
         const double left = 92 + row.gap * advance;
         const std::vector<SecretSighting> seen =
-            SecretScanner::sightings({name, piece(key, left, 131, 37 * advance, 8)}, kLinesPicture, {});
+            SecretScanner::sightings({name, piece(key, left, 131, 37 * advance, 8)}, kPicture, {});
         ASSERT_EQ(seen.size(), 1u) << row.gap;
         if (row.joined) {
             EXPECT_EQ(seen[0].text, QStringLiteral("Al") + key) << row.gap;
@@ -134,7 +134,7 @@ std::vector<SecretSighting> rowsSeen(const std::vector<QString>& rows)
             pieces.push_back(std::move(word));
         }
     }
-    return SecretScanner::sightings(pieces, kLinesPicture, {});
+    return SecretScanner::sightings(pieces, kPicture, {});
 }
 
 // The part of characters [from, to) of row `index` (as rowsSeen sets it) that the sightings cover, along the row.
@@ -177,7 +177,7 @@ TEST(TextLinesTest, ASecretWrappedOntoTheNextRowIsMaskedOnEveryRow)
                 pieces.push_back(std::move(word));
             }
         }
-        const std::vector<SecretSighting> tall = SecretScanner::sightings(pieces, kLinesPicture, {});
+        const std::vector<SecretSighting> tall = SecretScanner::sightings(pieces, kPicture, {});
         EXPECT_EQ(rowCovered(tall, 0, host, webhook[0].size()), 1.0);
         EXPECT_EQ(rowCovered(tall, 1, 0, webhook[1].indexOf(u' ')), 1.0);
     }
@@ -205,7 +205,7 @@ TEST(TextLinesTest, ASecretWrappedOntoTheNextRowIsMaskedOnEveryRow)
         for (RecognizedText& word : row(token[2], 500, 40)) {
             pieces.push_back(std::move(word));
         }
-        const std::vector<SecretSighting> tall = SecretScanner::sightings(pieces, kLinesPicture, {});
+        const std::vector<SecretSighting> tall = SecretScanner::sightings(pieces, kPicture, {});
         EXPECT_EQ(rowCovered(tall, 0, start, token[0].size()), 1.0);
         EXPECT_EQ(rowCovered(tall, 1, 0, token[1].size()), 1.0);
     }
@@ -241,7 +241,7 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
         misread.box.setWidth(26 * 5.0 / 960);
         shown.push_back(misread);
         shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
-        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kLinesPicture, {});
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
         EXPECT_EQ(rowCovered(seen, 0, first.indexOf(QStringLiteral("eyJ")), first.size()), 1.0) << read.toStdString();
         EXPECT_EQ(rowCovered(seen, 1, 0, second.size()), 1.0) << read.toStdString();
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0) << read.toStdString();
@@ -254,7 +254,7 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
         shown.push_back(piece(QStringLiteral("4fwpMeJ"), 500, 40, 7 * 5.0, 10.5));
         shown.push_back(piece(QStringLiteral("f36P0k6yJV_adQssw5c"), 500 + 7 * 5.0 + 2, 40, 19 * 5.0 - 2, 10.5));
         shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
-        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kLinesPicture, {});
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
     }
     // The last row's first letters not read (and no mark before them): its word's box starts over two characters
@@ -263,7 +263,7 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
         std::vector<RecognizedText> shown(pieces.begin(), pieces.end() - 1);
         shown.push_back(piece(QStringLiteral("itil"), 511, 40, 26 * 5.0 - 11, 8));
         shown.push_back(piece(QStringLiteral("path=/api/v2/builds"), 500 + 27 * 5.0, 40, 19 * 5.0, 8));
-        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kLinesPicture, {});
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {});
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
         EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0);
     }
@@ -278,11 +278,11 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
             return region.left() * 960 > 549 && region.right() * 960 < 581;
         };
         const SecretScanner::Marks blank = [](const QRectF&) { return false; };
-        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kLinesPicture, {}, unread);
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(shown, kPicture, {}, unread);
         EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
         EXPECT_EQ(rowCovered(seen, 2, 27, 46), 0.0);
         for (const SecretScanner::Marks& marks : {blank, SecretScanner::Marks()}) {
-            const std::vector<SecretSighting> gap = SecretScanner::sightings(shown, kLinesPicture, {}, marks);
+            const std::vector<SecretSighting> gap = SecretScanner::sightings(shown, kPicture, {}, marks);
             EXPECT_EQ(rowCovered(gap, 2, 0, 10), 1.0);
             EXPECT_EQ(rowCovered(gap, 2, 11, 46), 0.0);
         }
@@ -291,7 +291,7 @@ TEST(TextLinesTest, AWrappedTokenGoesOnPastMarksAndAMisreadRow)
     RecognizedText dashes =
         piece(QStringLiteral("\u2014\u2014\u2014\u2014ere_path=/api/v2/builds"), 492.5, 40, 237.5, 8);
     pieces.push_back(dashes);
-    const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kLinesPicture, {});
+    const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, {});
     EXPECT_EQ(rowCovered(seen, 1, 0, second.size()), 1.0);
     EXPECT_EQ(rowCovered(seen, 2, 0, 26), 1.0);
 }
@@ -378,7 +378,7 @@ TEST(TextLinesTest, WordsApartKeepTheirSpace)
     const std::vector<SecretSighting> seen = SecretScanner::sightings(
         {piece(QStringLiteral("$"), 41.5, 42.5, 7.5, 17), piece(QStringLiteral("export"), 61, 42.5, 57, 17), name,
          piece(QStringLiteral("river!"), 261.5, 40.5, 56.5, 21), piece(QStringLiteral("4668Kq'"), 323, 40.5, 65, 21)},
-        kLinesPicture, {});
+        kPicture, {});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, QStringLiteral("river!4668Kq"));
     EXPECT_LE(seen[0].rect.left() * 960, 261.5);
