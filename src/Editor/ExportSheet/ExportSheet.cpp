@@ -308,6 +308,8 @@ QWidget* ExportSheet::progressPage()
     stageLine_->setAlignment(Qt::AlignHCenter);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setAccessibleName(QStringLiteral("Cancel export"));
+    // A Return meant for the save dialog can land here once the run has started; only a click or Space cancels.
+    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this] { state_->cancelRun(); });
     layout->addWidget(progressBar_, 0, Qt::AlignHCenter);
     layout->addWidget(statusLine_);
@@ -367,6 +369,7 @@ QWidget* ExportSheet::donePage()
             QApplication::clipboard()->setText(*state_->shareLink());
         }
     });
+    copyLink->setAutoDefault(false);
     linkLine->addWidget(shareLinkText_, 1);
     linkLine->addWidget(copyLink);
     layout->addWidget(shareLinkRow_, 0, Qt::AlignHCenter);
@@ -386,6 +389,8 @@ QWidget* ExportSheet::donePage()
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     fileLine->addStretch();
     for (QPushButton* button : {shareButton_, revealFile, open, copy, done}) {
+        // Return is Done (keyPressEvent) whichever of them has the focus.
+        button->setAutoDefault(false);
         fileLine->addWidget(button);
     }
     fileLine->addStretch();
@@ -396,6 +401,8 @@ QWidget* ExportSheet::donePage()
     connect(revealFolder, &QPushButton::clicked, this, [this, result] { reveal(result()); });
     auto* folderDone = new QPushButton(QStringLiteral("Done"));
     connect(folderDone, &QPushButton::clicked, this, &QDialog::accept);
+    revealFolder->setAutoDefault(false);
+    folderDone->setAutoDefault(false);
     folderLine->addStretch();
     folderLine->addWidget(revealFolder);
     folderLine->addWidget(folderDone);
@@ -445,11 +452,20 @@ void ExportSheet::refresh()
 
 void ExportSheet::keyPressEvent(QKeyEvent* event)
 {
-    // Return starts the export from anywhere in the form, as the default button would.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        state_->stage() == ExportSheetState::Stage::form) {
-        if (footer_->canExport()) {
-            exportClicked();
+    // Return starts the export from anywhere in the form and is Done once it has finished, as the default button
+    // would be; while it runs, Return does nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        switch (state_->stage()) {
+        case ExportSheetState::Stage::form:
+            if (footer_->canExport()) {
+                exportClicked();
+            }
+            break;
+        case ExportSheetState::Stage::progress:
+            break;
+        case ExportSheetState::Stage::done:
+            accept();
+            break;
         }
         return;
     }

@@ -316,14 +316,17 @@ TEST_F(ExportSheetTest, ExportsTheDemoThenCancelsASecondExportHalfWay)
     EXPECT_EQ(harness_.dialogs->saveFilters.back(), QStringList{QStringLiteral("MP4 file (*.mp4)")});
     ASSERT_EQ(sheet()->state().stage(), ExportSheetState::Stage::progress);
     ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().progress().value_or(0) > 0.2; }, 120000));
-    EXPECT_TRUE(named<QPushButton>(QStringLiteral("Cancel export")) != nullptr);
+    ASSERT_TRUE(named<QPushButton>(QStringLiteral("Cancel export")) != nullptr);
     shoot(QStringLiteral("progress"));
+    // A Return that lands on the focused Cancel while the run goes (one meant for the save dialog) leaves it going.
+    QTest::keyClick(named<QPushButton>(QStringLiteral("Cancel export")), Qt::Key_Return);
     ASSERT_TRUE(exportSheetWait([&] { return sheet()->state().stage() != ExportSheetState::Stage::progress; }, 240000));
     ASSERT_FALSE(sheet()->state().error().has_value()) << sheet()->state().error()->toStdString();
     EXPECT_GT(QFileInfo(movie).size(), 1000);
     EXPECT_EQ(named<QLabel>(QStringLiteral("Exported file"))->text(), QStringLiteral("Demo.mp4"));
     shoot(QStringLiteral("done"));
-    click(named<QPushButton>(QStringLiteral("Done")));
+    // Return is Done whichever of the row's buttons has the focus: the sheet closes (Copy File would keep it).
+    QTest::keyClick(named<QPushButton>(QStringLiteral("Copy File")), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
 
     QTest::keyClick(window_, Qt::Key_E, Qt::ControlModifier);
