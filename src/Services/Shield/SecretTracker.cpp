@@ -421,7 +421,7 @@ std::optional<QRect> locateCut(const cv::Mat& patch, const QRect& box, const cv:
 
 // A secret's pixels found on a picture: their box (which may reach past the picture's edge), and whether only a
 // part of them was, the rest hidden past an edge.
-struct Found {
+struct Located {
     QRect box;
     bool cut = false;
 };
@@ -432,14 +432,14 @@ enum class PartSearch { none, towardAnEdge, alsoInPlace };
 
 // Where the track's remembered pixels are on `picture`: in place, or moved (a scroll, a window dragged) within a
 // few text heights, whole or with a part hidden past an edge. Nothing when they are gone.
-std::optional<Found> findAgain(const Track& track, const cv::Mat& picture)
+std::optional<Located> findAgain(const Track& track, const cv::Mat& picture)
 {
     if (track.patch.empty() || picture.empty()) {
         return std::nullopt;
     }
     const QRect& box = track.patchBox;
     if (matchScore(picture, box, track.patch) >= kSamePixels) {
-        return Found{box};
+        return Located{box};
     }
     const int marginX = std::max(2 * box.height(), picture.cols / 20);
     const int marginY = std::max(4 * box.height(), picture.rows / 6);
@@ -452,12 +452,12 @@ std::optional<Found> findAgain(const Track& track, const cv::Mat& picture)
         cv::Point at;
         cv::minMaxLoc(score, nullptr, &best, nullptr, &at);
         if (best >= kSamePixels) {
-            return Found{QRect(window.x() + at.x, window.y() + at.y, box.width(), box.height())};
+            return Located{QRect(window.x() + at.x, window.y() + at.y, box.width(), box.height())};
         }
     }
     if (const std::optional<QRect> part =
             locateCut(track.patch, box, picture, QPoint(), QSize(marginX, marginY), track.cut)) {
-        return Found{*part, true};
+        return Located{*part, true};
     }
     return std::nullopt;
 }
@@ -472,20 +472,20 @@ QRectF fractionOf(const QRect& box, const cv::Mat& picture)
 // `step` would carry it, within a quarter of the picture's height (a page scrolled several rows in one frame), or,
 // `anywhere`, on the whole picture (a jump), or in part, the rest past an edge, as `parts` says; its pixel box, of
 // the patch's size. Nothing when it is not there (gone, covered, or changed).
-std::optional<Found> locate(const cv::Mat& patch, const QRect& box, const cv::Mat& picture, QPoint step, bool anywhere,
-                            PartSearch parts)
+std::optional<Located> locate(const cv::Mat& patch, const QRect& box, const cv::Mat& picture, QPoint step,
+                              bool anywhere, PartSearch parts)
 {
     if (patch.empty() || picture.empty() || box.width() != patch.cols || box.height() != patch.rows) {
         return std::nullopt;
     }
     if (matchScore(picture, box, patch) >= kSamePixels) {
-        return Found{box};
+        return Located{box};
     }
     if (!step.isNull()) {
         for (const int dy : {0, -1, 1, -2, 2}) {
             const QRect at = box.translated(step + QPoint(0, dy));
             if (matchScore(picture, at, patch) >= kSamePixels) {
-                return Found{at};
+                return Located{at};
             }
         }
     }
@@ -494,11 +494,11 @@ std::optional<Found> locate(const cv::Mat& patch, const QRect& box, const cv::Ma
     const int marginY = std::max(4 * box.height(), picture.rows / 4);
     if (const std::optional<QRect> near =
             search(patch, box.adjusted(-marginX, -marginY, marginX, marginY).intersected(whole), picture)) {
-        return Found{*near};
+        return Located{*near};
     }
     if (anywhere) {
         if (const std::optional<QRect> far = search(patch, whole, picture)) {
-            return Found{*far};
+            return Located{*far};
         }
     }
     if (parts == PartSearch::none) {
@@ -506,7 +506,7 @@ std::optional<Found> locate(const cv::Mat& patch, const QRect& box, const cv::Ma
     }
     if (const std::optional<QRect> part =
             locateCut(patch, box, picture, step, QSize(marginX, marginY), parts == PartSearch::alsoInPlace)) {
-        return Found{*part, true};
+        return Located{*part, true};
     }
     return std::nullopt;
 }
@@ -534,7 +534,7 @@ void follow(Track& track, const cv::Mat& picture, double time)
     const PartSearch parts = track.lostAt ? PartSearch::none
                              : track.cut  ? PartSearch::alsoInPlace
                                           : PartSearch::towardAnEdge;
-    const std::optional<Found> at = locate(track.patch, track.patchBox, picture, track.step, !track.lostAt, parts);
+    const std::optional<Located> at = locate(track.patch, track.patchBox, picture, track.step, !track.lostAt, parts);
     if (track.lostAt) {
         // Hidden for a moment (a tooltip, a menu) and back: the mask covers both places in between.
         if (at) {
@@ -603,7 +603,7 @@ std::vector<Traced> traceBack(const QRectF& rect, const cv::Mat& picture, const 
         if (shown.cols != picture.cols || shown.rows != picture.rows) {
             break;
         }
-        const std::optional<Found> at = locate(probe.patch, box, shown, step, false, PartSearch::towardAnEdge);
+        const std::optional<Located> at = locate(probe.patch, box, shown, step, false, PartSearch::towardAnEdge);
         if (!at) {
             break;
         }
@@ -787,7 +787,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         Track& tracked = open[t];
         if (!trackTaken[t]) {
             // Recognition missed it here; its pixels may say it is still on screen.
-            if (const std::optional<Found> found = findAgain(tracked, grey)) {
+            if (const std::optional<Located> found = findAgain(tracked, grey)) {
                 const QRectF there = fractionOf(found->box, grey);
                 const double reference = placeHere(tracked, there);
                 place(tracked, there, frame.time, reference);
@@ -880,7 +880,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
                 const size_t after = stood.empty() ? i : stood.back().first;
                 std::optional<QRect> at;
                 if (after == before->first + 1) {
-                    if (const std::optional<Found> found =
+                    if (const std::optional<Located> found =
                             locate(opened.patch, box, shown, QPoint(), false, PartSearch::none)) {
                         at = found->box;
                     }
