@@ -644,7 +644,6 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     app.openRequested(launch.open);
     app.didFinishLaunching(arguments);
     const int status = QApplication::exec();
-    TerminationSignals::catchFirst({});
     // Editors a signal or the session's end left open save what waited for the autosave and go now, while the
     // program is whole: their players' threads (decoding, the timeline's pictures) would otherwise still be drawing
     // while exit() takes the libraries down under them.
@@ -658,6 +657,9 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     // connections are still whole: the application object's own end waits for it only after taking them down.
     QThreadPool::globalInstance()->waitForDone();
     LibraryModel::releaseShared();
+    // Only now, as the application object goes next: the second signal of a logout (SIGHUP behind SIGTERM) would
+    // otherwise end the process in the middle of the saves above.
+    TerminationSignals::catchFirst({});
     delegate = nullptr;
     installEditorOpener({});
     installEditorApplicationParts({});
