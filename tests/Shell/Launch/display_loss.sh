@@ -8,6 +8,9 @@
 # VORLEN is the `vorlen` launcher; RUNS the runs of each signal in each case (the delays spread over 0–50 ms).
 # SIGNALS names the signals to send (TERM HUP INT when unset). Exits 77 (skipped) without Xvfb, openbox or xdotool.
 set -uo pipefail
+# Job control: each program started in a process group of its own, as from a desktop (a script's background job
+# would ignore SIGINT, and what one of them sends to its group would reach the others).
+set -m
 vorlen=${1:?usage: display_loss.sh VORLEN RUNS [editor|take ...]}
 runs=${2:?usage: display_loss.sh VORLEN RUNS [editor|take ...]}
 shift 2
@@ -84,11 +87,10 @@ run_once() {
     fi
     local display=":$(head -n 1 "$work/display")"
     : >"$work/display"
-    # Each in a session of its own, as on a desktop: what goes to a process group stays there.
     env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET DISPLAY="$display" HOME="$home" \
-        setsid openbox >/dev/null 2>&1 &
+        openbox >/dev/null 2>&1 &
     wm=$!
-    local environment=(setsid env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET -u QT_MESSAGE_PATTERN
+    local environment=(env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET -u QT_MESSAGE_PATTERN
         DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$home" XDG_RUNTIME_DIR="$home"
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
         ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES=vorlen.launch.info=true)
