@@ -2,6 +2,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
+#include "Design/MenuPopUp.h"
 #include "Design/Symbols.h"
 #include "Platform/Capture/AudioCapture.h"
 #include "Platform/Capture/CameraDevices.h"
@@ -306,7 +307,6 @@ void RecordingToolbarController::popUp(const std::vector<ToolbarMenus::Entry>& e
         menu_->close();
     }
     auto* menu = new QMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     // A title's "&" is shown, not taken as a mnemonic (a window may be called "Tom & Jerry").
     const auto shown = [](QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); };
     int headerWidth = 0;
@@ -348,7 +348,7 @@ void RecordingToolbarController::popUp(const std::vector<ToolbarMenus::Entry>& e
     menu_ = menu;
     const QPoint at = anchor != nullptr ? anchor->mapToGlobal(QPoint(0, 0)) : QCursor::pos();
     // Above the button: the toolbar sits at the bottom of the screen.
-    menu->popup(QPoint(at.x(), at.y() - menu->sizeHint().height() - 4));
+    vorlen::popUp(*menu, QPoint(at.x(), at.y() - menu->sizeHint().height() - 4));
 }
 
 void RecordingToolbarController::showCameraMenu()

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 namespace vorlen {
@@ -581,6 +582,27 @@ void appDelegateTrustCertificatesNamedByEnvironment()
     QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
+// While the application runs: the end of its run, for Qt's warning that the X server went. Main thread only.
+std::function<void()>* endOnDisplayLoss = nullptr;
+QtMessageHandler handlerBeforeDisplayWatch = nullptr;
+
+// Qt ends the process with exit() from inside the event loop when the connection to the X server breaks, and says
+// so just before: the run ends here first, while the program is whole, so that exit() takes no library down under
+// an editor's threads. exit() follows at once and never returns to the event loop.
+void watchForDisplayLoss(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (handlerBeforeDisplayWatch != nullptr) {
+        handlerBeforeDisplayWatch(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+    if (type == QtWarningMsg && QThread::currentThread() == QCoreApplication::instance()->thread() &&
+        endOnDisplayLoss != nullptr && message.startsWith(QLatin1String("The X11 connection broke"))) {
+        const std::function<void()> end = *std::exchange(endOnDisplayLoss, nullptr);
+        end();
+    }
+}
+
 } // namespace
 
 int runApplication(const SingleInstance::Request& launch, const QStringList& arguments,
@@ -643,21 +665,31 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     app.willFinishLaunching(arguments);
     app.openRequested(launch.open);
     app.didFinishLaunching(arguments);
-    const int status = QApplication::exec();
-    TerminationSignals::catchFirst({});
     // Editors a signal or the session's end left open save what waited for the autosave and go now, while the
     // program is whole: their players' threads (decoding, the timeline's pictures) would otherwise still be drawing
     // while exit() takes the libraries down under them.
-    for (EditorWindowController* editor : router.editors()) {
-        if (editor->model().isDirty()) {
-            editor->model().save();
+    std::function<void()> endRun = [&router] {
+        for (EditorWindowController* editor : router.editors()) {
+            if (editor->model().isDirty()) {
+                editor->model().save();
+            }
+            delete editor;
         }
-        delete editor;
-    }
-    // Work left on the shared pool (a take's save or start, a thumbnail) ends while the application and its bus
-    // connections are still whole: the application object's own end waits for it only after taking them down.
-    QThreadPool::globalInstance()->waitForDone();
-    LibraryModel::releaseShared();
+        // Work left on the shared pool (a take's save or start, a thumbnail) ends while the application and its
+        // bus connections are still whole: the application object's own end waits for it only after taking them
+        // down.
+        QThreadPool::globalInstance()->waitForDone();
+        LibraryModel::releaseShared();
+    };
+    endOnDisplayLoss = &endRun;
+    handlerBeforeDisplayWatch = qInstallMessageHandler(watchForDisplayLoss);
+    const int status = QApplication::exec();
+    qInstallMessageHandler(handlerBeforeDisplayWatch);
+    endOnDisplayLoss = nullptr;
+    endRun();
+    // Only now, as the application object goes next: the second signal of a logout (SIGHUP behind SIGTERM) would
+    // otherwise end the process in the middle of the saves above.
+    TerminationSignals::catchFirst({});
     delegate = nullptr;
     installEditorOpener({});
     installEditorApplicationParts({});

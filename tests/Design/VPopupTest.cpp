@@ -62,6 +62,7 @@ TEST(VPopup, MenuChecksTheFirstEqualOptionAndPickingWritesThatPosition)
     ASSERT_NE(menu, nullptr);
     const QPointer<QMenu> closed(menu);
     menu->close();
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(edits.count(), 1) << "dismissing changes nothing";
     EXPECT_EQ(popup.selection().toInt(), 30);

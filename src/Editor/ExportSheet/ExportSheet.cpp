@@ -3,6 +3,7 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Settings/Prefs.h"
 #include "Design/Editor/OptionPickers.h"
+#include "Design/MenuPopUp.h"
 #include "Design/SpokenLabel.h"
 #include "Design/Theme.h"
 #include "Editor/ExportSheet/ExportAudioSection.h"
@@ -649,11 +650,10 @@ void ExportSheet::showShareMenu()
         return;
     }
     auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Email\u2026"), this, [this, path] { startEmail(path); });
     menu->addAction(QStringLiteral("Copy File"), this, [this, path] { copyFileToClipboard(path); });
     menu->addAction(QStringLiteral("Show in File Manager"), this, [this, path] { reveal(path); });
-    menu->popup(shareButton_->mapToGlobal(QPoint(0, shareButton_->height())));
+    popUp(*menu, shareButton_->mapToGlobal(QPoint(0, shareButton_->height())));
 }
 
 void ExportSheet::review()

@@ -35,17 +35,19 @@ struct Handlers {
     int caught = 0;
 };
 
+// Neither is ever destroyed: the watcher thread may take them while exit() destroys the process's statics, as when
+// a library ends the process from inside the event loop (Qt does when the display goes) and a signal follows.
 std::mutex& handlersMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* const mutex = new std::mutex;
+    return *mutex;
 }
 
 // Guarded by handlersMutex().
 Handlers& handlers()
 {
-    static Handlers stored;
-    return stored;
+    static auto* const stored = new Handlers;
+    return *stored;
 }
 
 // Waits for the next signal's number; 0 when the pipe failed.

@@ -37,6 +37,17 @@ void answerNextDialog(std::function<void(QWidget&)> answer)
     poll->start(10);
 }
 
+// Types `name` over what the file dialog's name field holds, as a person does. QFileDialog::selectFile() would not
+// do: it leaves the field alone once the field has the focus, which it gets as the dialog is activated, sooner or
+// later after the dialog shows.
+void typeFileName(QFileDialog& dialog, const QString& name)
+{
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, name);
+}
+
 QPushButton* buttonTitled(QWidget& dialog, const QString& title)
 {
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
@@ -128,7 +139,7 @@ TEST(QtEditorDialogsTest, TheFolderChoiceStartsWhereAskedAndSaysWhatItDoes)
         label = files.labelText(QFileDialog::Accept);
         shown = files.directory().absolutePath();
         EXPECT_EQ(files.fileMode(), QFileDialog::Directory);
-        files.selectFile(parent.filePath(QStringLiteral("Elsewhere")));
+        typeFileName(files, QStringLiteral("Elsewhere"));
         static_cast<QDialog&>(files).accept(); // as the accept button does
     });
     const std::optional<QString> chosen =
@@ -149,7 +160,7 @@ TEST(QtEditorDialogsTest, TheSavePanelOffersTheTypesItWritesAndAddsTheFirstOnesE
         filters = files.nameFilters();
         EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(files.directory().absolutePath(), QDir(folder.path()).absolutePath());
-        files.selectFile(folder.filePath(QStringLiteral("Frame")));
+        typeFileName(files, QStringLiteral("Frame"));
         static_cast<QDialog&>(files).accept(); // as the accept button does
     });
     const std::optional<QString> path =

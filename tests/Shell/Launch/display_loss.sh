@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The desktop session's end as it comes to the real program: its display goes (the X server is killed under it),
+# and SIGTERM, SIGHUP or SIGINT follows 0–50 ms later; with an editor open, and with a display take running. Each
+# run has its own X server with a window manager and its own home. A run fails when the program dies of a signal of
+# its own (SIGSEGV, SIGABRT, ...) or reports freed memory, a double free or a corrupted heap; it must end within a
+# minute. Prints one line per run and a count per case.
+#   display_loss.sh VORLEN RUNS [editor|take ...]
+# VORLEN is the `vorlen` launcher; RUNS the runs of each signal in each case (the delays spread over 0–50 ms).
+# SIGNALS names the signals to send (TERM HUP INT when unset). Exits 77 (skipped) without Xvfb, openbox or xdotool.
+set -uo pipefail
+# Job control: each program started in a process group of its own, as from a desktop (a script's background job
+# would ignore SIGINT, and what one of them sends to its group would reach the others).
+set -m
+vorlen=${1:?usage: display_loss.sh VORLEN RUNS [editor|take ...]}
+runs=${2:?usage: display_loss.sh VORLEN RUNS [editor|take ...]}
+shift 2
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=(editor take)
+for tool in Xvfb openbox xdotool; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "display_loss: $tool is missing (scripts/setup)"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb=
+app=
+wm=
+# Ends what a run left running.
+stop_all() {
+    for pid in $app $wm $xvfb; do
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    app=
+    wm=
+    xvfb=
+}
+cleanup() {
+    stop_all
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The demo project, made once by the program itself.
+"$vorlen" make-sample "$work/sample" >/dev/null 2>"$work/sample.log" || { cat "$work/sample.log"; exit 1; }
+sample=$(ls -d "$work"/sample/*.vorlen)
+
+# Waits up to $2 seconds for the command $1 to succeed.
+wait_for() {
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ]; do
+        eval "$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# The screen movie of the running take has grown past what its opening wrote.
+take_grows() {
+    local movie first
+    wait_for "[ -n \"\$(find '$home/VorlenProjects/.vorlen-takes' -name screen.mov -size +0 2>/dev/null)\" ]" 60 ||
+        return 1
+    movie=$(find "$home/VorlenProjects/.vorlen-takes" -name screen.mov -size +0 | head -n 1)
+    first=$(stat -c %s "$movie")
+    wait_for "[ \$(stat -c %s '$movie') -gt $first ]" 60
+}
+
+failures=0
+home="$work/home"
+# One run: case $1, signal $2, delay $3 ms. Prints its outcome; returns 1 when it failed.
+run_once() {
+    local kind=$1 signal=$2 delay=$3
+    stop_all
+    rm -rf "$home"
+    home="$work/home-$kind-$signal-$delay-$RANDOM"
+    mkdir -p "$home/config/vorlen"
+    chmod 700 "$home"
+    # Display takes at once, from a hot key.
+    echo '{"recording.countdown": 0, "shortcut.global.recordCurrentScreen": "opt+cmd+r"}' \
+        >"$home/config/vorlen/preferences.json"
+    exec {displayfd}>"$work/display"
+    Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    exec {displayfd}>&-
+    if ! wait_for "[ -s '$work/display' ]" 30; then
+        echo "$kind $signal ${delay}ms: no X server"
+        return 1
+    fi
+    local display=":$(head -n 1 "$work/display")"
+    : >"$work/display"
+    env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET DISPLAY="$display" HOME="$home" \
+        openbox >/dev/null 2>&1 &
+    wm=$!
+    local environment=(env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET -u QT_MESSAGE_PATTERN
+        DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$home" XDG_RUNTIME_DIR="$home"
+        XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
+        ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES=vorlen.launch.info=true)
+    local ready
+    if [ "$kind" = editor ]; then
+        "${environment[@]}" "$vorlen" "$sample" >"$work/out" 2>"$work/err" &
+        app=$!
+        ready="grep -q 'preview painted its first frame' '$work/err'"
+    else
+        "${environment[@]}" "$vorlen" >"$work/out" 2>"$work/err" &
+        app=$!
+        ready="DISPLAY=$display xdotool search --onlyvisible --name '^Recording toolbar\$' >/dev/null 2>&1"
+    fi
+    if ! wait_for "$ready" 120; then
+        echo "$kind $signal ${delay}ms: the program never showed"
+        tail -n 20 "$work/err"
+        return 1
+    fi
+    if [ "$kind" = take ]; then
+        # The hot key is grabbed a moment after the toolbar shows.
+        local tries=0
+        until [ -d "$home/VorlenProjects/.vorlen-takes" ] || [ $tries -ge 20 ]; do
+            DISPLAY=$display xdotool key ctrl+alt+r
+            wait_for "[ -d '$home/VorlenProjects/.vorlen-takes' ]" 3
+            tries=$((tries + 1))
+        done
+        if ! take_grows; then
+            echo "$kind $signal ${delay}ms: the take never recorded"
+            tail -n 20 "$work/err"
+            return 1
+        fi
+    fi
+    kill -KILL "$xvfb"
+    [ "$delay" -gt 0 ] && sleep "$(printf '0.%03d' "$delay")"
+    kill "-$signal" "$app" 2>/dev/null
+    local status=0 ended=0
+    for _ in $(seq 600); do
+        if ! kill -0 "$app" 2>/dev/null; then
+            ended=1
+            break
+        fi
+        sleep 0.1
+    done
+    if [ $ended = 0 ]; then
+        echo "$kind $signal ${delay}ms: still running a minute after the signal"
+        kill -KILL "$app"
+        wait "$app" 2>/dev/null
+        app=
+        return 1
+    fi
+    wait "$app"
+    status=$?
+    app=
+    kill -KILL "$wm" 2>/dev/null
+    wait "$wm" "$xvfb" 2>/dev/null
+    wm=
+    xvfb=
+    local outcome="status $status"
+    if [ $status -gt 128 ]; then
+        outcome="killed by signal $((status - 128))"
+    fi
+    local saved=""
+    if [ "$kind" = take ]; then
+        local bundles
+        bundles=$(find "$home/VorlenProjects" -maxdepth 1 -name '*.vorlen' | wc -l)
+        saved=", saved takes $bundles"
+    fi
+    local own=0
+    case $status in
+    $((128 + 4)) | $((128 + 6)) | $((128 + 7)) | $((128 + 8)) | $((128 + 11))) own=1 ;;
+    esac
+    if [ $own = 1 ] || grep -qE 'Sanitizer|runtime error|double free|malloc\(\)|corrupted|terminate called' \
+        "$work/err"; then
+        echo "$kind $signal ${delay}ms: CRASH ($outcome$saved)"
+        grep -E 'Sanitizer|runtime error|double free|malloc\(\)|corrupted|terminate called|#[0-9]' "$work/err" |
+            head -n 40
+        return 1
+    fi
+    echo "$kind $signal ${delay}ms: $outcome$saved"
+}
+
+for kind in "${cases[@]}"; do
+    for signal in ${SIGNALS:-TERM HUP INT}; do
+        crashed=0
+        for ((run = 0; run < runs; ++run)); do
+            # Spread over 0–50 ms, the ends included.
+            delay=$((runs > 1 ? run * 50 / (runs - 1) : 0))
+            if ! run_once "$kind" "$signal" "$delay"; then
+                crashed=$((crashed + 1))
+            fi
+        done
+        echo "== $kind SIG$signal: $((runs - crashed)) of $runs ended without a crash"
+        failures=$((failures + crashed))
+    done
+done
+total=0
+for _ in ${SIGNALS:-TERM HUP INT}; do total=$((total + ${#cases[@]} * runs)); done
+echo "$((total - failures)) passed, $failures failed"
+[ $failures = 0 ]
