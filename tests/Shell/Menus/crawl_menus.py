@@ -35,10 +35,10 @@ SOURCE = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "Editor", "Window"))
 import drive_editor as d  # noqa: E402
 
-# Items whose effect is a long job or leaves the machine: a take (minutes of a real recording), an export, the
-# desktop's file manager or browser (a stand-in answers those), the project moved to the Trash is pressed too.
-HELD_BACK = ("New Recording", "Start Recording", "Record", "Capture Text", "Take Screenshot", "Scroll Capture",
-             "Record Voice-over", "Export…", "Export Again", "Transcribe")
+# Items whose effect is a take (minutes of a real recording), an export or a transcription: the crawl lists them as
+# not pressed. The desktop's file manager and browser are stand-ins that answer at once.
+HELD_BACK = ("New Recording", "Start Recording", "Record Display", "Record Window", "Record Area", "Capture Text",
+             "Scroll Capture", "Record Voice-over", "Export…", "Export and Share", "Export Again", "Transcribe")
 # Buttons pressed to find their menus; others are left alone (a take, an export, the window's own close).
 BUTTON_AVOID = ("Close", "Delete Recording", "Export", "Display", "Window", "Area", "Screenshot", "Capture Text",
                 "Record", "Watch Full Screen", "Send", "Play", "Transcribe", "Import", "Choose Image",
@@ -69,6 +69,9 @@ class Crawl:
         self.unreached = []
         self.exits = []
         self.launches = 0
+        self.probed = set()
+        self.nodes = {}
+        self.answered = []
         self.started = time.monotonic()
         self.events = []
         self.listener = Atspi.EventListener.new(self.on_event)
@@ -141,7 +144,7 @@ class Crawl:
 
     def window(self, name):
         for node in self.windows():
-            if d.name_of(node) == name:
+            if title_of(node) == name:
                 return node
         return None
 
@@ -166,7 +169,7 @@ class Crawl:
             self.pump(0.3)
             if not self.alive():
                 return seen
-            new = [node for node in self.windows() if d.name_of(node) not in before]
+            new = [node for node in self.windows() if title_of(node) not in before]
             if not new:
                 if self.menus():
                     self.close_menus()
@@ -175,10 +178,16 @@ class Crawl:
             seen = True
             node = new[-1]
             name = d.name_of(node)
+            self.answered.append("%s %r" % (role(node), name))
             tried = tries.get(name, 0)
             tries[name] = tried + 1
             self.focus(node, name)
-            if tried == 0 and role(node) in ("dialog", "alert", "file chooser"):
+            # A dialog or an overlay (the screenshot's picker) is answered; a window is closed.
+            if tried == 0 and answer == "confirm" and name.startswith("Picker on "):
+                # A display is picked with a click on it.
+                box = node.get_extents(self.Atspi.CoordType.SCREEN)
+                self.xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1")
+            elif tried == 0 and role(node) != "frame":
                 self.key("Return" if answer == "confirm" else "Escape")
             elif tried <= 1:
                 self.key("Escape")
@@ -245,7 +254,7 @@ class Crawl:
         print("%4.0f s  %s: %d items" % (time.monotonic() - self.started, " › ".join(path), len(items)), flush=True)
         self.close_menus()
         for item in items:
-            if not item["enabled"] or any(word in item["name"] for word in HELD_BACK):
+            if not item["enabled"] or item["name"].startswith(HELD_BACK):
                 if item["enabled"]:
                     self.unreached.append("%s › %s (held back: a take, an export or a long job)" % (
                         " › ".join(path), item["name"]))
@@ -258,6 +267,18 @@ class Crawl:
             for answer in ("confirm", "cancel"):
                 if not self.press_item(path, open_menu, item["name"], answer):
                     break
+        # An item may enable another (a screenshot taken enables its editing): those are pressed too.
+        disabled = [item["name"] for item in items if not item["enabled"]]
+        if disabled and depth == 0:
+            menu = self.opened(path, open_menu)
+            now = self.describe(menu, path) if menu is not None else []
+            self.close_menus()
+            for item in now:
+                if item["enabled"] and item["name"] in disabled and not item["submenu"] and \
+                        not item["name"].startswith(HELD_BACK):
+                    for answer in ("confirm", "cancel"):
+                        if not self.press_item(path, open_menu, item["name"], answer):
+                            break
 
     def opened(self, path, open_menu):
         for attempt in range(2):
@@ -299,7 +320,7 @@ class Crawl:
             self.unreached.append(label + " (gone when the menu opened again)")
             self.close_menus()
             return False
-        before = [d.name_of(node) for node in self.windows()]
+        before = [title_of(node) for node in self.windows()]
         # An item that opens a modal dialog answers once the dialog closed: the crawl does not wait for that.
         self.Atspi.set_timeout(800, 10000)
         do_action(item)
@@ -308,7 +329,7 @@ class Crawl:
         seen = self.settle(before, answer)
         if os.environ.get("VORLEN_CRAWL_VERBOSE"):
             print("%4.0f s    pressed %s%s" % (time.monotonic() - self.started, label,
-                                             " (a window answered)" if seen else ""), flush=True)
+                                             " (answered: %s)" % self.answered[-1] if seen else ""), flush=True)
         self.close_menus()
         if self.restart_if_ended(label):
             return False
@@ -332,11 +353,25 @@ class Crawl:
     # --- the ways to a menu ----------------------------------------------------------------------------------------
 
     def control(self, window_name, name, roles=("push button",)):
+        """The shown control; found again only when the one found before went (a walk of the editor takes seconds)."""
+        key = (window_name, name, roles)
+        known = self.nodes.get(key)
+        if known is not None and role(known) in roles and d.name_of(known) == name and d.showing(known, self.Atspi):
+            return known
         frame = self.window(window_name)
         if frame is None:
             return None
-        return d.find(frame, lambda node: role(node) in roles and d.name_of(node) == name and
-                      d.showing(node, self.Atspi))
+        found = d.find(frame, lambda node: role(node) in roles and d.name_of(node) == name and
+                       d.showing(node, self.Atspi))
+        self.nodes[key] = found
+        return found
+
+    def menu_bar(self, window_name):
+        frame = self.window(window_name)
+        if frame is None:
+            return None
+        bar = next((child for child in children_of(frame) if role(child) == "menu bar"), None)
+        return bar if bar is not None else d.find(frame, lambda node: role(node) == "menu bar")
 
     def button_menu(self, window_name, name, prepare=None):
         def open_menu():
@@ -370,8 +405,7 @@ class Crawl:
         """The menus of the window's menu bar, each opened from its title as a person does."""
         if prepare is not None:
             prepare()
-        frame = self.window(window_name)
-        bar = d.find(frame, lambda node: role(node) == "menu bar") if frame is not None else None
+        bar = self.menu_bar(window_name)
         if bar is None:
             self.unreached.append(window_name + "'s menu bar (none found)")
             return
@@ -380,12 +414,11 @@ class Crawl:
             def open_menu(title=title):
                 if prepare is not None:
                     prepare()
-                frame = self.window(window_name)
-                bar = d.find(frame, lambda node: role(node) == "menu bar") if frame is not None else None
+                bar = self.menu_bar(window_name)
                 item = child_named(bar, title) if bar is not None else None
                 if item is None:
                     return None
-                self.focus(frame, window_name)
+                self.focus(self.window(window_name), window_name)
                 do_action(item, "ShowMenu")
                 return d.wait_for_quietly(lambda: showing_child_menu(item, self.Atspi), 4)
             self.crawl([window_name, title], open_menu)
@@ -438,7 +471,7 @@ class Crawl:
             shutil.copytree(self.sample, self.demo)
         subprocess.run([self.vorlen, self.demo], env=self.session.env, capture_output=True, timeout=120)
 
-    def buttons_with_menus(self, window_name, prepare, scope=None, label=None):
+    def buttons_with_menus(self, window_name, prepare, scope=None, label=None, roles=("push button", "combo box")):
         """Presses each showing button of the window (or of `scope(frame)`) that is not left alone; each whose press
         shows a pop-up menu is crawled as a menu. Others' windows are answered with Escape."""
         prepare()
@@ -451,16 +484,18 @@ class Crawl:
             return
         names = []
         for node in d.walk(root):
-            if role(node) in ("push button", "combo box") and d.showing(node, self.Atspi):
+            if role(node) in roles and d.showing(node, self.Atspi):
                 name = d.name_of(node)
                 if name and name not in names and not any(name.startswith(word) for word in BUTTON_AVOID):
                     names.append(name)
         for name in names:
             key = "%s › %s" % (label or window_name, name)
-            if key in self.read:
+            # A button that shows beside every tab or pane is pressed once.
+            if (window_name, name) in self.probed:
                 continue
+            self.probed.add((window_name, name))
             prepare()
-            before = [d.name_of(node) for node in self.windows()]
+            before = [title_of(node) for node in self.windows()]
             button = self.control(window_name, name, ("push button", "combo box"))
             if button is None:
                 continue
@@ -494,6 +529,7 @@ class Crawl:
 
     def shell(self):
         self.crawl(["tray"], self.tray_menu)
+        self.screenshot_editor()
         toolbar = self.ensure_window("Recording toolbar", self.open_from_tray("New Recording…"))
         for name in TOOLBAR_MENUS:
             self.crawl(["Recording toolbar", name], self.button_menu("Recording toolbar", name, toolbar))
@@ -507,6 +543,24 @@ class Crawl:
         self.crawl(["Library", "right-click on Search"], self.right_click_menu(
             "Library", lambda frame: d.find(frame, lambda node: role(node) == "text" and d.name_of(node) == "Search"),
             library))
+
+    def screenshot_editor(self):
+        """The editor of the screenshot the tray's Take Screenshot took: its menu bar and its buttons' menus."""
+        before = [title_of(node) for node in self.windows()]
+        self.open_from_tray("Edit Last Screenshot")()
+        new = d.wait_for_quietly(lambda: [node for node in self.windows() if title_of(node) not in before], 10)
+        if not new:
+            self.unreached.append("the screenshot editor (Edit Last Screenshot opened no window)")
+            return
+        name = title_of(new[0])
+        prepare = self.ensure_window(name, self.open_from_tray("Edit Last Screenshot"))
+        if self.menu_bar(name) is not None:
+            self.bar_menus(name, prepare)
+        self.buttons_with_menus(name, prepare, label="the screenshot editor " + name)
+        frame = self.window(name)
+        if frame is not None:
+            self.focus(frame, name)
+            self.key("alt+F4")
 
     def editor(self, title):
         editor = self.ensure_window(title, self.open_demo)
@@ -553,7 +607,8 @@ class Crawl:
                 if node is not None:
                     do_action(node)
                     self.pump(0.3)
-            self.buttons_with_menus("Settings", on_pane, label="Settings › %s pane" % pane)
+            # The panes' menus are their pickers; their buttons record shortcuts, clear fields, sign in and out.
+            self.buttons_with_menus("Settings", on_pane, label="Settings › %s pane" % pane, roles=("combo box",))
 
     def report(self):
         items = sum(len(items) for items in self.read.values())
@@ -566,6 +621,11 @@ class Crawl:
         lines += ["  " + entry for entry in self.unreached] or ["  nothing"]
         lines.append("exits: %s" % self.exits)
         return "\n".join(lines)
+
+
+def title_of(window):
+    """A window's name without what follows its title ("Demo.vorlen — Edited")."""
+    return d.name_of(window).split(" \u2014 ")[0]
 
 
 def escape(text):
@@ -686,6 +746,8 @@ def main():
     session = d.Session(work)
     started = time.monotonic()
     stand_ins(work, session.env)
+    # The library lists the default projects folder; the agents' folder is the same one.
+    session.env["VORLEN_PROJECTS_FOLDER"] = os.path.join(session.env["HOME"], "VorlenProjects")
     failed = []
     try:
         session.start_display(*d.SCREEN_SIZE)
