@@ -14,9 +14,9 @@ and the crawl goes on. At the end it lists the menus read, the items pressed and
 on a menu or item the tree does not describe, a program that crashed (a fatal signal, a sanitizer report, a fault in
 the kernel's log) or ended with a status other than 0, and a reader that stopped.
 
-Usage: crawl_menus.py <vorlen> <work folder> [part]: shell (the tray, the toolbar and the library), editor-bar (the
-editor's menu bar), editor (the menus of the editor's buttons and its right-click menus), settings, or all (the
-default). VORLEN_CRAWL_VERBOSE=1 prints each press. Exit status 77 when a tool it needs is missing.
+Usage: crawl_menus.py <vorlen> <work folder> [part]: shell (the tray, the toolbar, the screenshot editor and the
+library), editor-bar-1, -2 and -3 (the editor's menu bar in three), editor (the menus of the editor's buttons, its
+right-click menus and the export sheet's Share menu), settings, or all (the default). VORLEN_CRAWL_VERBOSE=1 prints each press. Exit status 77 when a tool it needs is missing.
 """
 
 import faulthandler
@@ -50,7 +50,9 @@ INSPECTOR_TABS = ("Background", "Screen", "Cursor", "Zoom", "Camera", "Captions"
                   "Secret Shield")
 MENU_ROLES = ("popup menu", "menu")
 # The crawl in parts, each on a desktop of its own, side by side as the test runner's entries.
-PARTS = ("shell", "editor-bar", "editor", "settings", "all")
+EDITOR_BAR_PARTS = {"editor-bar-1": ("Vorlen", "File", "Edit"), "editor-bar-2": ("View", "Playback"),
+                    "editor-bar-3": ("Timeline", "Markers", "Record", "Window", "Help")}
+PARTS = ("shell", "editor", "settings", "all") + tuple(EDITOR_BAR_PARTS)
 WINDOW_ROLES = ("frame", "dialog", "alert", "file chooser", "window", "filler")
 
 
@@ -401,8 +403,9 @@ class Crawl:
                                                         str(box.y + box.height // 2), "click", "3"))
         return open_menu
 
-    def bar_menus(self, window_name, prepare=None):
-        """The menus of the window's menu bar, each opened from its title as a person does."""
+    def bar_menus(self, window_name, prepare=None, only=None):
+        """The menus of the window's menu bar (those titled in `only`, when given), each opened from its title as a
+        person does; a title of `only` that the bar lacks is listed as not reached."""
         if prepare is not None:
             prepare()
         bar = self.menu_bar(window_name)
@@ -410,6 +413,10 @@ class Crawl:
             self.unreached.append(window_name + "'s menu bar (none found)")
             return
         titles = [d.name_of(bar.get_child_at_index(index)) for index in range(bar.get_child_count())]
+        if only is not None:
+            self.unreached += ["%s › %s (not in the menu bar)" % (window_name, title) for title in only
+                               if title not in titles]
+            titles = [title for title in titles if title in only]
         for title in titles:
             def open_menu(title=title):
                 if prepare is not None:
@@ -482,11 +489,23 @@ class Crawl:
         root = scope(frame) if scope is not None else frame
         if root is None:
             return
+        # A press may show more buttons (a panel opened): the window is read again until none are new.
+        for _ in range(3):
+            if not self.probe_buttons(window_name, prepare, root, label, roles):
+                return
+            prepare()
+            root = self.window(window_name)
+            if root is None:
+                return
+
+    def probe_buttons(self, window_name, prepare, root, label, roles):
+        """Presses the buttons under `root` not pressed before; false when there were none."""
         names = []
         for node in d.walk(root):
             if role(node) in roles and d.showing(node, self.Atspi):
                 name = d.name_of(node)
-                if name and name not in names and not any(name.startswith(word) for word in BUTTON_AVOID):
+                if name and name not in names and not any(name.startswith(word) for word in BUTTON_AVOID) and \
+                        (window_name, name) not in self.probed:
                     names.append(name)
         for name in names:
             key = "%s › %s" % (label or window_name, name)
@@ -508,6 +527,7 @@ class Crawl:
             else:
                 self.settle(before, "cancel")
             self.restart_if_ended("pressing " + key)
+        return bool(names)
 
     # --- the whole crawl -------------------------------------------------------------------------------------------
 
@@ -518,10 +538,10 @@ class Crawl:
         if part in ("shell", "all"):
             self.shell()
         title = os.path.basename(self.demo)
-        if part in ("editor-bar", "all"):
+        if part in EDITOR_BAR_PARTS or part == "all":
             editor = self.ensure_window(title, self.open_demo)
             editor()
-            self.bar_menus(title, editor)
+            self.bar_menus(title, editor, EDITOR_BAR_PARTS.get(part))
         if part in ("editor", "all"):
             self.editor(title)
         if part in ("settings", "all"):
@@ -576,10 +596,46 @@ class Crawl:
                 if button is not None:
                     do_action(button)
                     self.pump(0.3)
+            if tab == "Captions":
+                self.transcribe(title, on_tab)
             self.buttons_with_menus(title, on_tab, label="%s › %s tab" % (title, tab))
         for lane in ("Record lane", "Time ruler", "Audio lane"):
             self.crawl([title, "right-click on the " + lane], self.right_click_menu(
                 title, lambda frame, lane=lane: first_item(frame, lane, self.Atspi), editor))
+        self.share(title, editor)
+
+    def transcribe(self, title, on_tab):
+        """The captions' menus (export, AI) show once there are captions: the demo's narration is transcribed."""
+        on_tab()
+        button = self.control(title, "Transcribe")
+        if button is None:
+            self.unreached.append("the Captions tab's menus (no Transcribe button)")
+            return
+        do_action(button)
+        if d.wait_for_quietly(lambda: self.control(title, "AI"), 180) is None:
+            self.unreached.append("the Captions tab's menus (the transcription did not finish)")
+
+    def share(self, title, editor):
+        """The export sheet's Share menu, on its done page once the demo is exported to a file."""
+        editor()
+        button = self.control(title, "Export")
+        if button is None:
+            self.unreached.append("the export sheet's Share menu (no Export button)")
+            return
+        do_action(button)
+        start = d.wait_for_quietly(lambda: self.control("Export", "Export to file"), 20)
+        if start is None:
+            self.unreached.append("the export sheet's Share menu (the sheet did not open)")
+            return
+        before = len(self.windows())
+        do_action(start)
+        # The file dialog offers a name in the projects folder: Return takes it.
+        if d.wait_for_quietly(lambda: len(self.windows()) > before, 20):
+            self.key("Return")
+        if d.wait_for_quietly(lambda: self.control("Export", "Share\u2026"), 300) is None:
+            self.unreached.append("the export sheet's Share menu (the export did not finish)")
+            return
+        self.crawl(["Export", "Share…"], self.button_menu("Export", "Share\u2026"))
 
     def settings(self):
         def open_settings():
