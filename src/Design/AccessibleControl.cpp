@@ -1,5 +1,6 @@
 #include "Design/AccessibleControl.h"
 
+#include "Design/MenuAccessibility.h"
 #include "Design/ScrollAreaAccessible.h"
 
 #include <QAccessibleWidget>
@@ -79,6 +80,7 @@ void installDesignAccessibility()
     Q_UNUSED(installed);
     // Qt's own scroll area interface reads past the end of its children when a scroll bar hid meanwhile.
     installScrollAreaAccessibility();
+    installMenuAccessibility();
 }
 
 QString accessibleOnOff(bool isOn)
