@@ -12,6 +12,7 @@
 #include "Services/Recording/EventJournal.h"
 #include "Services/Recording/EventNormalizer.h"
 #include "Services/Recording/FinishedTake.h"
+#include "Services/Recording/FrameJournal.h"
 #include "Services/Recording/RecordingOptions.h"
 #include "Services/Recording/RecordingSources.h"
 #include "Services/Recording/RefreshRateSwitch.h"
@@ -245,6 +246,11 @@ private:
     void noteTimelineStart();
     // Stops the flushing and, with `flushesLast`, writes what is left.
     void endJournal(bool flushesLast);
+    // Notes in the frame journal how many frames the movie got so far and how many of them are repeats.
+    void journalFrames();
+    // Of the frames the writer took so far (its statistics `stats`), those that repeat the picture before them
+    // because none came in time; as the finished take and a recovered one count them. Under sessionMutex_.
+    std::int64_t repeatedFramesLocked(const CaptureFileWriter::Stats& stats) const;
     // Everything the take recorded, read back from the journal; absent when no events are recorded.
     Result<std::optional<EventNormalizer::RawEvents>> recordedEvents() const;
     void rewriteManifest();
@@ -266,7 +272,11 @@ private:
     std::shared_ptr<DisplayModes> displayModes_;
     std::optional<RefreshRateMatcher::Switch> refreshSwitch_;
     std::optional<CameraChoice> cameraChoice_;
+    // Made and stopped on the controlling thread under sessionMutex_, which the journal's thread takes to read its
+    // counters once its screen has started (isSessionCounting_, guarded by it too).
+    std::mutex sessionMutex_;
     std::unique_ptr<ScreenCaptureSession> session_;
+    bool isSessionCounting_ = false;
     // Its own connection: the event recorder asks it from its sampling thread.
     std::unique_ptr<DesktopInfo> windowTracker_;
     std::unique_ptr<InputSource> input_;
@@ -296,6 +306,8 @@ private:
     bool journalEnding_ = false; // guarded by journalWakeMutex_
     std::atomic<bool> journalFailing_{false};
     bool isStartNoted_ = false; // the journal's thread only
+    // The movie's frames and repeats on disk, for a recovery; the journal's thread only.
+    FrameJournal frameJournal_;
     std::thread journalThread_;
 
     // Guarded by problemsMutex_:
