@@ -5,7 +5,12 @@
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/MediaTools.h"
 #include "Platform/Process/FilledDisk.h"
+#include "Platform/Process/HostClock.h"
+#include "Services/Recording/EventJournal.h"
+#include "Services/Recording/TakeManifest.h"
+#include "Services/Recording/TakeRecovery.h"
 #include "Shell/Launch/PersonDesktop.h"
 #include "Shell/Launch/ScreenReader.h"
 
@@ -219,6 +224,82 @@ protected:
     }
 
     bool waitUntilRecording() const { return test::waitUntilRecording(takesFolder()); }
+
+    // What the take being recorded keeps in its work folder for a recovery: when its recording began (host
+    // seconds, as this process's clock counts them too) and the last click and key of its event journal, on the
+    // recording's clock. Read before the take is recovered, which removes the folder.
+    struct Journalled {
+        double start = 0;
+        std::optional<double> lastClick;
+        std::optional<double> lastKey;
+    };
+    std::optional<Journalled> journalled() const
+    {
+        QDirIterator manifests(takesFolder(), {QStringLiteral("take.json")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!manifests.hasNext()) {
+            return std::nullopt;
+        }
+        const QString manifestPath = manifests.next();
+        const Result<TakeManifest> manifest = TakeManifest::load(manifestPath);
+        if (!manifest || !manifest->timeline.start) {
+            return std::nullopt;
+        }
+        Journalled journal{*manifest->timeline.start, std::nullopt, std::nullopt};
+        const Result<EventNormalizer::RawEvents> events =
+            EventJournal::read(QFileInfo(manifestPath).dir().filePath(QString::fromLatin1(EventJournal::kFileName)));
+        if (events && !events->clicks.empty()) {
+            journal.lastClick = manifest->timeline.clampedTimelineTime(events->clicks.back().t);
+        }
+        if (events && !events->keys.empty()) {
+            journal.lastKey = manifest->timeline.clampedTimelineTime(events->keys.back().t);
+        }
+        return journal;
+    }
+
+    // A take cut off at host second `faultHost` and saved as `bundle`: measured from outside, as the time from its
+    // start to the fault against the saved recording's length, its picture and sound lose at most half a second
+    // before the fault; its project counts the movie's frames and their repeats; and the last click and key of its
+    // journal are in its events when the movie reaches them.
+    static void expectKeptUpToTheFault(const Journalled& journal, double faultHost, const QString& bundle)
+    {
+        const Result<Project> project = ProjectBundle::load(bundle);
+        ASSERT_TRUE(project && project->recording) << bundle.toStdString();
+        const RecordingInfo& recording = *project->recording;
+        const double recorded = faultHost - journal.start;
+        std::fprintf(stderr, "Recorded %.3f s before the fault; the saved take holds %.3f s: %.3f s lost\n", recorded,
+                     recording.duration, recorded - recording.duration);
+        EXPECT_LE(recorded - recording.duration, 0.5) << "more than half a second before the fault is lost";
+        // A full disk still takes a few small fragments into the last page of a file: it may keep a little more.
+        EXPECT_LE(recording.duration, recorded + 0.5) << "the take holds more than was recorded";
+        for (const char* name : {"system.m4a", "mic.m4a"}) {
+            const QString file = QDir(bundle).filePath(QString::fromLatin1(name));
+            if (QFileInfo::exists(file)) {
+                const std::optional<double> sound = mediatools::probedSeconds(file);
+                ASSERT_TRUE(sound) << name;
+                std::fprintf(stderr, "%s holds %.3f s: %.3f s lost\n", name, *sound, recorded - *sound);
+                EXPECT_LE(recorded - *sound, 0.5) << name << ": more than half a second before the fault is lost";
+            }
+        }
+        ASSERT_TRUE(recording.frameCount) << "the saved take does not count its frames";
+        EXPECT_NEAR(double(*recording.frameCount), recording.duration* recording.frameRate, 1.0);
+        ASSERT_TRUE(recording.repeatedFrames) << "the saved take does not count its repeated frames";
+        EXPECT_LE(*recording.repeatedFrames, *recording.frameCount);
+
+        const Result<RecordingEvents> events =
+            RecordingEvents::read(QDir(bundle).filePath(QStringLiteral("events.json")));
+        ASSERT_TRUE(events) << events.error().message.toStdString();
+        if (journal.lastClick && *journal.lastClick < recording.duration) {
+            EXPECT_TRUE(
+                std::any_of(events->clicks.begin(), events->clicks.end(),
+                            [&](const ClickEvent& click) { return std::abs(click.t - *journal.lastClick) < 0.002; }))
+                << "the journal's last click, at " << *journal.lastClick << " s, is lost";
+        }
+        if (journal.lastKey && *journal.lastKey < recording.duration) {
+            EXPECT_TRUE(std::any_of(events->keys.begin(), events->keys.end(),
+                                    [&](const KeyEvent& key) { return std::abs(key.t - *journal.lastKey) < 0.002; }))
+                << "the journal's last key, at " << *journal.lastKey << " s, is lost";
+        }
+    }
 
     // Waits until a take is saved in the projects folder and its pill has gone; false when that did not happen
     // within a minute. The takes saved by then go to `bundles`.
@@ -473,10 +554,13 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     // encoder lags; the events are on disk within a second.
     QThread::msleep(1500);
     ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
+    const double killed = hostTimeNow();
     app_.kill();
     ASSERT_TRUE(app_.waitForFinished());
     ASSERT_EQ(takeMovies().size(), 1u) << "the killed take left no movie";
     ASSERT_TRUE(ProjectBundle::list(projectsFolder()).empty());
+    const std::optional<Journalled> journal = journalled();
+    ASSERT_TRUE(journal) << "the killed take left no manifest with its start";
 
     ASSERT_TRUE(launch());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the interrupted take was not offered";
@@ -503,6 +587,7 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     EXPECT_GE(project->duration(), 1.0) << "what was recorded before the kill is lost";
     EXPECT_TRUE(takeMovies().empty()) << "the recovered take stays in the takes folder";
     expectTheAreaWasUsed(bundles.front());
+    expectKeptUpToTheFault(*journal, killed, bundles.front());
     EXPECT_GT(decodedFrames(QDir(bundles.front()).filePath(QStringLiteral("screen.mov"))), 0);
 
     // The recovered take exports as any other.
@@ -733,6 +818,7 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     ASSERT_NO_FATAL_FAILURE(recordAnAreaOn(disk));
     QThread::msleep(1500);
     disk.fill();
+    const double filled = hostTimeNow();
 
     ASSERT_TRUE(
         test::waitUntil([&] { return !windowNamed(QStringLiteral("Recording controls")); }, std::chrono::seconds(60)))
@@ -768,9 +854,50 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     // A take that was saved after all opens in the editor instead; a kept one is offered for recovery at once.
     if (ProjectBundle::list(projectsFolder()).empty()) {
         EXPECT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar after the failed take";
-        EXPECT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the kept take was not offered";
+        ASSERT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the kept take was not offered";
+        // The person makes room and recovers the take: it holds what was recorded up to the moment the disk filled.
+        const std::optional<Journalled> journal = journalled();
+        ASSERT_TRUE(journal) << "the kept take has no manifest with its start";
+        ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        xdotool({"search", "--onlyvisible", "--name", "^Unsaved Recordings$", "windowactivate", "--sync"});
+        QThread::msleep(200);
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(test::waitUntil([&] { return ProjectBundle::list(projectsFolder()).size() == 1u; },
+                                    std::chrono::seconds(60)))
+            << "the kept take was not recovered";
+        ASSERT_TRUE(test::waitUntil([&] { return takeMovies().empty(); }, std::chrono::seconds(30)));
+        expectKeptUpToTheFault(*journal, filled, ProjectBundle::list(projectsFolder()).front());
     }
     EXPECT_EQ(app_.state(), QProcess::Running) << "dismissing the alert ended the program";
+}
+
+// The display server dies mid-take (it crashed, or the session ended under the program): the program ends with it,
+// and the take it leaves is recovered with what was recorded up to within half a second of the loss.
+class RecordAsAPersonLosingTheDisplayTest : public RecordAsAPersonTest {
+protected:
+    // No screen reader: its bus and its walks end with the display.
+    void SetUp() override { Desktop::SetUp(); }
+};
+
+TEST_F(RecordAsAPersonLosingTheDisplayTest, ATakeWhoseDisplayServerDiesIsRecoveredUpToTheLoss)
+{
+    ASSERT_NO_FATAL_FAILURE(recordAnArea());
+    useTheArea();
+    QThread::msleep(1500);
+    ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
+    const double lost = hostTimeNow();
+    ASSERT_EQ(::kill(server_->serverPID(), SIGKILL), 0);
+    ASSERT_TRUE(app_.waitForFinished(60000)) << "the program runs on without its display";
+    const std::map<QString, qint64> movies = takeMovies();
+    ASSERT_EQ(movies.size(), 1u) << "the take left no movie";
+    const std::optional<Journalled> journal = journalled();
+    ASSERT_TRUE(journal) << "the take left no manifest with its start";
+
+    // As the offer at the next start recovers it.
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(QFileInfo(movies.begin()->first).absolutePath());
+    ASSERT_TRUE(recovered) << recovered.error().message.toStdString();
+    expectTheAreaWasUsed(recovered->url);
+    expectKeptUpToTheFault(*journal, lost, recovered->url);
 }
 
 } // namespace
