@@ -22,6 +22,7 @@
 #include "Services/Recording/EventJournal.h"
 #include "Services/Recording/TakeRecovery.h"
 #include "TakeProbe.h"
+#include "helpers/MachinePauseWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -611,6 +612,7 @@ TEST_F(LiveTakeTest, ATakeCutByAFullDiskIsRecoveredWhole)
     if (!disk.isMounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
+    const test::MachinePauseWatch pauses;
     std::unique_ptr<RecordingEngine> engine = takeOn(disk, std::nullopt);
     ASSERT_TRUE(engine);
     std::atomic<bool> hasFailed{false};
@@ -627,7 +629,8 @@ TEST_F(LiveTakeTest, ATakeCutByAFullDiskIsRecoveredWhole)
     xdotool({"click", "1"});
     xdotool({"key", "a"});
     disk.fill();
-    const double recordedBeforeFull = engine->writer().elapsed(hostTimeNow());
+    const double full = hostTimeNow();
+    const double recordedBeforeFull = engine->writer().elapsed(full);
     ASSERT_TRUE(test::waitUntil([&] { return hasFailed.load(); }, std::chrono::milliseconds(30000)));
 
     const QString workFolder = engine->workFolder();
@@ -651,12 +654,14 @@ TEST_F(LiveTakeTest, ATakeCutByAFullDiskIsRecoveredWhole)
                  "Recorded %.3f s before the disk filled; the recovered take holds %.3f s, %lld clicks and %lld keys\n",
                  recordedBeforeFull, recording.duration, static_cast<long long>(recovered->eventCounts.clicks),
                  static_cast<long long>(recovered->eventCounts.keys));
-    // What was written before the disk filled is kept, to within half a second: the fragments in the making.
-    EXPECT_GE(recording.duration, recordedBeforeFull - 0.5) << "recorded " << recordedBeforeFull << " s";
+    // What was written before the disk filled is kept, to within half a second (and the time the machine stood
+    // still, whose pictures came all at once after it): the fragments in the making.
+    const double allowed = 0.5 + pauses.pausedSeconds(full - recordedBeforeFull, full);
+    EXPECT_GE(recording.duration, recordedBeforeFull - allowed) << "recorded " << recordedBeforeFull << " s";
     for (const char* name : {"system.m4a", "mic.m4a"}) {
         const std::optional<double> sound = mediatools::probedSeconds(QDir(recovered->url).filePath(name));
         ASSERT_TRUE(sound) << name;
-        EXPECT_GE(*sound, recordedBeforeFull - 0.5) << name << ", recorded " << recordedBeforeFull << " s";
+        EXPECT_GE(*sound, recordedBeforeFull - allowed) << name << ", recorded " << recordedBeforeFull << " s";
     }
     ASSERT_TRUE(recording.frameCount && recording.repeatedFrames);
     EXPECT_NEAR(double(*recording.frameCount), recording.duration* kLiveRate, 1.0);

@@ -13,6 +13,7 @@
 #include "Services/Recording/TakeRecovery.h"
 #include "Shell/Launch/PersonDesktop.h"
 #include "Shell/Launch/ScreenReader.h"
+#include "helpers/MachinePauseWatch.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -258,17 +259,20 @@ protected:
 
     // A take cut off at host second `faultHost` and saved as `bundle`: measured from outside, as the time from its
     // start to the fault against the saved recording's length, its picture and sound lose at most half a second
-    // before the fault; its project counts the movie's frames and their repeats; and the last click and key of its
-    // journal are in its events when the movie reaches them.
-    static void expectKeptUpToTheFault(const Journalled& journal, double faultHost, const QString& bundle)
+    // before the fault (and what `pauses` saw the machine stand still meanwhile: the take's pictures of that time
+    // came all at once after it); its project counts the movie's frames and their repeats; and the last click and
+    // key of its journal are in its events when the movie reaches them.
+    static void expectKeptUpToTheFault(const Journalled& journal, double faultHost, const QString& bundle,
+                                       const test::MachinePauseWatch& pauses)
     {
         const Result<Project> project = ProjectBundle::load(bundle);
         ASSERT_TRUE(project && project->recording) << bundle.toStdString();
         const RecordingInfo& recording = *project->recording;
         const double recorded = faultHost - journal.start;
+        const double allowed = 0.5 + pauses.pausedSeconds(journal.start, faultHost);
         std::fprintf(stderr, "Recorded %.3f s before the fault; the saved take holds %.3f s: %.3f s lost\n", recorded,
                      recording.duration, recorded - recording.duration);
-        EXPECT_LE(recorded - recording.duration, 0.5) << "more than half a second before the fault is lost";
+        EXPECT_LE(recorded - recording.duration, allowed) << "more than half a second before the fault is lost";
         // A full disk still takes a few small fragments into the last page of a file: it may keep a little more.
         EXPECT_LE(recording.duration, recorded + 0.5) << "the take holds more than was recorded";
         for (const char* name : {"system.m4a", "mic.m4a"}) {
@@ -277,7 +281,7 @@ protected:
                 const std::optional<double> sound = mediatools::probedSeconds(file);
                 ASSERT_TRUE(sound) << name;
                 std::fprintf(stderr, "%s holds %.3f s: %.3f s lost\n", name, *sound, recorded - *sound);
-                EXPECT_LE(recorded - *sound, 0.5) << name << ": more than half a second before the fault is lost";
+                EXPECT_LE(recorded - *sound, allowed) << name << ": more than half a second before the fault is lost";
             }
         }
         ASSERT_TRUE(recording.frameCount) << "the saved take does not count its frames";
@@ -548,6 +552,7 @@ TEST_F(RecordAsAPersonTest, HiddenControlsComeBackForASecondLaunchAndTheStopHotK
 // Recover opens it in the editor with what was recorded; nothing is left behind in the takes folder.
 TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStart)
 {
+    const test::MachinePauseWatch pauses;
     ASSERT_NO_FATAL_FAILURE(recordAnArea());
     useTheArea();
     // Two more fragments of the movie, so the take holds the moments of the click and the key, however far the
@@ -587,7 +592,7 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     EXPECT_GE(project->duration(), 1.0) << "what was recorded before the kill is lost";
     EXPECT_TRUE(takeMovies().empty()) << "the recovered take stays in the takes folder";
     expectTheAreaWasUsed(bundles.front());
-    expectKeptUpToTheFault(*journal, killed, bundles.front());
+    expectKeptUpToTheFault(*journal, killed, bundles.front(), pauses);
     EXPECT_GT(decodedFrames(QDir(bundles.front()).filePath(QStringLiteral("screen.mov"))), 0);
 
     // The recovered take exports as any other.
@@ -815,6 +820,7 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     if (!disk.isMounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
+    const test::MachinePauseWatch pauses;
     ASSERT_NO_FATAL_FAILURE(recordAnAreaOn(disk));
     QThread::msleep(1500);
     disk.fill();
@@ -866,7 +872,7 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
                                     std::chrono::seconds(60)))
             << "the kept take was not recovered";
         ASSERT_TRUE(test::waitUntil([&] { return takeMovies().empty(); }, std::chrono::seconds(30)));
-        expectKeptUpToTheFault(*journal, filled, ProjectBundle::list(projectsFolder()).front());
+        expectKeptUpToTheFault(*journal, filled, ProjectBundle::list(projectsFolder()).front(), pauses);
     }
     EXPECT_EQ(app_.state(), QProcess::Running) << "dismissing the alert ended the program";
 }
@@ -881,6 +887,7 @@ protected:
 
 TEST_F(RecordAsAPersonLosingTheDisplayTest, ATakeWhoseDisplayServerDiesIsRecoveredUpToTheLoss)
 {
+    const test::MachinePauseWatch pauses;
     ASSERT_NO_FATAL_FAILURE(recordAnArea());
     useTheArea();
     QThread::msleep(1500);
@@ -897,7 +904,7 @@ TEST_F(RecordAsAPersonLosingTheDisplayTest, ATakeWhoseDisplayServerDiesIsRecover
     const Result<RecordingOutput> recovered = TakeRecovery::recover(QFileInfo(movies.begin()->first).absolutePath());
     ASSERT_TRUE(recovered) << recovered.error().message.toStdString();
     expectTheAreaWasUsed(recovered->url);
-    expectKeptUpToTheFault(*journal, lost, recovered->url);
+    expectKeptUpToTheFault(*journal, lost, recovered->url, pauses);
 }
 
 } // namespace
