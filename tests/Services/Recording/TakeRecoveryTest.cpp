@@ -106,7 +106,7 @@ TEST_F(TakeRecoveryTest, ACrashedTakeIsFoundAndSavedFromItsFiles)
 }
 
 // The screen movie and microphone track a take of `seconds` leaves in `folder`, written by the take's own writer
-// (fragments of a second, straight to their names), from host 100 on.
+// (in short fragments, straight to their names), from host 100 on.
 void writeTakeFiles(const QString& folder, int seconds)
 {
     constexpr int kRate = 30;
@@ -164,7 +164,8 @@ TEST_P(TakeRecoveryCutTest, ATakeCutByAFullDiskIsRepairedAndExports)
          {std::tuple{QStringLiteral("screen.mov"), GetParam().screenCut, 0.7},
           std::tuple{QStringLiteral("mic.m4a"), GetParam().microphoneCut, 0.55}}) {
         const QString path = work.filePath(name);
-        ASSERT_TRUE(fragmentcuts::cutAt(path, place, keptFraction)) << name.toStdString();
+        // A take's fragments hold a few packets each: the sound's two, the movie's five.
+        ASSERT_TRUE(fragmentcuts::cutAt(path, place, keptFraction, 1)) << name.toStdString();
         EXPECT_FALSE(mediatools::decodeToNull(path).errors.isEmpty()) << name.toStdString();
     }
 
