@@ -206,22 +206,10 @@ protected:
         EXPECT_FALSE(events->keys.empty()) << "the key is lost";
     }
 
-    // Waits until the take's movie has grown `count` more times (a fragment each time, about one second of it).
-    bool waitForFragments(int count) const
+    // Waits until the take's movie has grown for `seconds` more.
+    bool waitForMovieSeconds(int seconds) const
     {
-        qint64 last = -1;
-        int grown = -1;
-        return test::waitUntil(
-            [&] {
-                const std::map<QString, qint64> movies = takeMovies();
-                const qint64 size = movies.empty() ? 0 : movies.begin()->second;
-                if (size > last) {
-                    last = size;
-                    ++grown;
-                }
-                return grown >= count;
-            },
-            std::chrono::seconds(60));
+        return test::waitForMovieGrowth(takesFolder(), std::chrono::seconds(seconds));
     }
 
     bool waitUntilRecording() const { return test::waitUntilRecording(takesFolder()); }
@@ -470,10 +458,10 @@ TEST_F(RecordAsAPersonTest, TheProgramPickedInTheSystemAudioMenuIsWhatTheTakeHea
     const std::optional<QRect> pill = startAreaTake(*toolbar);
     ASSERT_TRUE(pill);
     ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
-    ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
+    ASSERT_TRUE(waitForMovieSeconds(2)) << "the take stopped recording";
     picked->kill();
     picked->waitForFinished();
-    ASSERT_TRUE(waitForFragments(2)) << "the take ended with the program";
+    ASSERT_TRUE(waitForMovieSeconds(2)) << "the take ended with the program";
     click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
 
     std::vector<QString> bundles;
@@ -555,10 +543,10 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     const test::MachinePauseWatch pauses;
     ASSERT_NO_FATAL_FAILURE(recordAnArea());
     useTheArea();
-    // Two more fragments of the movie, so the take holds the moments of the click and the key, however far the
-    // encoder lags; the events are on disk within a second.
+    // Two more seconds of the movie, so the take holds the moments of the click and the key, however far the
+    // encoder lags; the events are on disk within a fifth of a second.
     QThread::msleep(1500);
-    ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
+    ASSERT_TRUE(waitForMovieSeconds(2)) << "the take stopped recording";
     const double killed = hostTimeNow();
     app_.kill();
     ASSERT_TRUE(app_.waitForFinished());
@@ -891,7 +879,7 @@ TEST_F(RecordAsAPersonLosingTheDisplayTest, ATakeWhoseDisplayServerDiesIsRecover
     ASSERT_NO_FATAL_FAILURE(recordAnArea());
     useTheArea();
     QThread::msleep(1500);
-    ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
+    ASSERT_TRUE(waitForMovieSeconds(2)) << "the take stopped recording";
     const double lost = hostTimeNow();
     ASSERT_EQ(::kill(server_->serverPID(), SIGKILL), 0);
     ASSERT_TRUE(app_.waitForFinished(60000)) << "the program runs on without its display";
