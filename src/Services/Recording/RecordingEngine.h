@@ -72,8 +72,9 @@ struct RecordingEngineTuning {
 // nothing itself.
 //
 // While the take runs the manifest is rewritten at the first frame and at every pause, resume, mistake flag and
-// region change, and the input events go to the take's event journal about once a second, so a take whose program dies
-// can be found and saved later with its events up to the last second. Stopping finishes every file at the stop time and
+// region change, and the input events go to the take's event journal and the movie's frame count to its frame journal
+// five times a second, so a take whose program dies can be found and saved later with its events up to its last
+// fifth of a second and its repeated frames counted. Stopping finishes every file at the stop time and
 // saves them as a bundle; the work folder is deleted only once the bundle is complete. Every failure of the stop keeps
 // the work folder (the user's only copy of the take) marked as a failed save, except a take without a single frame,
 // which holds nothing to keep.
@@ -196,7 +197,7 @@ public:
     // The captured region in global points and its pixels per point, once the screen plan knows them.
     void setCaptureRegion(const QRectF& rect, double scale);
     // Writes the input events recorded since the last flush to the take's event journal now (the engine does so
-    // about once a second by itself). A failure is passed to onProblem once, until a flush succeeds again; the
+    // five times a second by itself). A failure is passed to onProblem once, until a flush succeeds again; the
     // events are kept for the next one. Blocks on disk.
     void flushEvents();
     // Hands over the camera recording into cameraFilePath(); it is finished with the take or cancelled with it.
@@ -238,8 +239,8 @@ private:
     void diskSpaceNoticed(const DiskSpaceGuard::Notice& notice);
 
     bool recordsEvents() const;
-    // Once a second until endJournal(): flushes the events and, once the recording has begun, notes its start in
-    // the manifest.
+    // Five times a second until endJournal(): flushes the events, notes the movie's frames in the frame journal and,
+    // once the recording has begun, notes its start in the manifest.
     void runJournal();
     // A take that dies before its first pause must still tell recovery when its recording began: without that, no
     // event, cut or flag can be placed.
