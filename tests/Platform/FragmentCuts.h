@@ -19,7 +19,7 @@ extern "C" {
 
 namespace vorlen::fragmentcuts {
 
-// Ten packets of the fragment a cut goes through are kept when it falls at a packet's start.
+// Packets of the fragment a cut goes through that are kept when it falls at a packet's start, unless a cut says.
 constexpr int kKeptPackets = 10;
 
 enum class CutPlace {
@@ -76,9 +76,9 @@ inline std::vector<qint64> packetStarts(const QString& path)
     return starts;
 }
 
-// Where `place` lies in the file at `path`, in its last fragment of more than kKeptPackets packets (the very last
+// Where `place` lies in the file at `path`, in its last fragment of more than `keptPackets` packets (the very last
 // one may hold only the picture at the stop); -1 when the file has no such place.
-inline qint64 cutOffset(const QString& path, CutPlace place, double keptFraction = 0)
+inline qint64 cutOffset(const QString& path, CutPlace place, double keptFraction = 0, int keptPackets = kKeptPackets)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -97,12 +97,12 @@ inline qint64 cutOffset(const QString& path, CutPlace place, double keptFraction
                 inFragment.push_back(start);
             }
         }
-        if (inFragment.size() <= std::size_t(kKeptPackets)) {
+        if (inFragment.size() <= std::size_t(keptPackets)) {
             continue;
         }
         switch (place) {
         case CutPlace::atAPacketsStart:
-            return inFragment[kKeptPackets];
+            return inFragment[std::size_t(keptPackets)];
         case CutPlace::afterAFragmentsIndex:
             return fragment->data + 8;
         case CutPlace::insideAFragmentsIndex:
@@ -115,9 +115,9 @@ inline qint64 cutOffset(const QString& path, CutPlace place, double keptFraction
 }
 
 // Cuts the file at `path` at `place`; false when it has no such place or cannot be cut.
-inline bool cutAt(const QString& path, CutPlace place, double keptFraction = 0)
+inline bool cutAt(const QString& path, CutPlace place, double keptFraction = 0, int keptPackets = kKeptPackets)
 {
-    const qint64 offset = cutOffset(path, place, keptFraction);
+    const qint64 offset = cutOffset(path, place, keptFraction, keptPackets);
     return offset > 0 && QFile(path).resize(offset);
 }
 

@@ -31,7 +31,8 @@ struct RecordingInfo {
     double duration = 0;       // seconds
     double frameRate = 60.0;
     // Frames of the screen movie, and how many of them repeat the picture before them because the computer was too
-    // busy to record it; absent when the take did not count them (an import, a recovered or an older take).
+    // busy to record it; absent when the take did not count them (an import, an older take, or one recovered without
+    // its frame journal).
     std::optional<std::int64_t> frameCount;
     std::optional<std::int64_t> repeatedFrames;
     // "display", "window", "area", "device" or "import"; any text is accepted.

@@ -23,6 +23,7 @@ namespace {
 // Packets up to the first incomplete one, in file order.
 struct PacketScan {
     std::int64_t completePackets = 0;
+    std::int64_t videoPackets = 0;
     bool isCut = false;
     double endSeconds = 0;
 };
@@ -125,6 +126,9 @@ Result<PacketScan> scanPackets(const QString& path, InputFormatPtr& input)
             break;
         }
         ++scan.completePackets;
+        if (input->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++scan.videoPackets;
+        }
         scan.endSeconds = std::max(scan.endSeconds, packetEndSeconds(*input, *packet));
         av_packet_unref(packet.get());
     }
@@ -320,12 +324,12 @@ Result<CutMediaReport> keepWholeFragments(const QString& path, std::int64_t leng
     }
     if (scan->completePackets == 0) {
         output->discard();
-        return CutMediaReport{true, 0, 0};
+        return CutMediaReport{true, 0, 0, 0};
     }
     if (Result<void> placed = output->commit(); !placed) {
         return placed.error();
     }
-    return CutMediaReport{true, scan->completePackets, scan->endSeconds};
+    return CutMediaReport{true, scan->completePackets, scan->videoPackets, scan->endSeconds};
 }
 
 } // namespace
@@ -342,10 +346,10 @@ Result<CutMediaReport> repairCutMedia(const QString& path)
         return scan.error();
     }
     if (!scan->isCut) {
-        return CutMediaReport{false, scan->completePackets, scan->endSeconds};
+        return CutMediaReport{false, scan->completePackets, scan->videoPackets, scan->endSeconds};
     }
     if (scan->completePackets == 0) {
-        return CutMediaReport{true, 0, 0};
+        return CutMediaReport{true, 0, 0, 0};
     }
     Result<TemporaryOutput> output = TemporaryOutput::create(path);
     if (!output) {
@@ -358,7 +362,7 @@ Result<CutMediaReport> repairCutMedia(const QString& path)
     if (Result<void> placed = output->commit(); !placed) {
         return placed.error();
     }
-    return CutMediaReport{true, scan->completePackets, scan->endSeconds};
+    return CutMediaReport{true, scan->completePackets, scan->videoPackets, scan->endSeconds};
 }
 
 Result<std::optional<double>> cutMediaPlayableSeconds(const QString& path)

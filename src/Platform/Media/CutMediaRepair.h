@@ -13,8 +13,10 @@ namespace vorlen {
 struct CutMediaReport {
     // The file ended inside its last packets (a full disk, a crash mid-write) and was rewritten without them.
     bool wasCut = false;
-    // Complete packets in the file as it is now, every stream together.
+    // Complete packets in the file as it is now, every stream together, and of them the video ones: the frames of
+    // a movie.
     std::int64_t keptPackets = 0;
+    std::int64_t keptVideoPackets = 0;
     // Where the last complete packet ends, in seconds from the start: the length that plays.
     double keptSeconds = 0;
 

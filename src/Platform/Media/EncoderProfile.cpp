@@ -11,7 +11,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace vorlen {
 namespace {
@@ -108,6 +111,26 @@ QByteArray x264Parameters(int threads, bool threadsFixed, bool isLive, int lookA
            (isLive ? ":sync-lookahead=0" : ":sync-lookahead=1");
 }
 
+// The frames an encoder may hold for the settings' delay bound (at least two: one in work, one waiting), or none
+// without a bound.
+std::optional<int> delayFrames(const Settings& settings)
+{
+    if (!(settings.maxEncoderDelay > 0)) {
+        return std::nullopt;
+    }
+    return std::max(2, int(std::floor(settings.maxEncoderDelay * settings.frameRate + 1e-9)));
+}
+
+// A look-ahead of L frames and T frame threads hold L + T - 1 frames before the first packet comes out. Within a
+// bound of B frames the look-ahead gets half (at least one where the preset has one, so x264 keeps its macroblock
+// tree) and the threads the rest: at 60 frames a second and 0.1 s, 3 and 4; at 30, 1 and 3. The encoder keeps up
+// all the same: the bound grows with the frame rate, so each frame thread has as long for its frame at any rate.
+std::pair<int, int> boundedDelay(int delay, int lookAhead, int threads)
+{
+    const int boundedLookAhead = lookAhead > 0 ? std::clamp(delay / 2, 1, lookAhead) : 0;
+    return {boundedLookAhead, std::clamp(delay - boundedLookAhead + 1, 1, std::max(1, threads))};
+}
+
 // x265 at a given preset costs several times what x264 does, and at 1080p its "medium" runs below 1.5× real time
 // even alone on eight cores. Each of our presets but the slowest therefore takes x265's "faster" (or a faster one):
 // on the 12-second demo at CRF 21 it needs about 30 % less CPU than "medium" for files about 7 % larger, PSNR
@@ -144,6 +167,12 @@ QByteArray x265Parameters(const Settings& settings, int coreCount)
     }
     if (settings.isSizeSample) {
         parameters += ":limit-sao=1";
+    }
+    if (const std::optional<int> delay = delayFrames(settings)) {
+        // x265's own frame threads (one per few cores) and its presets' look-ahead of 10 to 20 frames.
+        const auto [lookAhead, frameThreads] = boundedDelay(*delay, 20, std::max(1, (coreCount + 2) / 3));
+        parameters +=
+            ":rc-lookahead=" + QByteArray::number(lookAhead) + ":frame-threads=" + QByteArray::number(frameThreads);
     }
     return parameters;
 }
@@ -256,9 +285,12 @@ VideoEncoderProfile videoEncoderProfile(const MovieWriterSettings& settings, int
     if (settings.videoCodec == VideoCodec::h264) {
         profile.threadCount =
             x264FrameThreads(settings.threads, coreCount, settings.width, settings.height, settings.isLive);
+        int lookAhead = x264LookAhead(settings.preset, settings.width, settings.height);
+        if (const std::optional<int> delay = delayFrames(settings)) {
+            std::tie(lookAhead, profile.threadCount) = boundedDelay(*delay, lookAhead, profile.threadCount);
+        }
         option("profile", "high");
-        option("x264-params", x264Parameters(profile.threadCount, settings.threads > 0, settings.isLive,
-                                             x264LookAhead(settings.preset, settings.width, settings.height)));
+        option("x264-params", x264Parameters(profile.threadCount, settings.threads > 0, settings.isLive, lookAhead));
     } else {
         option("x265-params", x265Parameters(settings, coreCount));
     }

@@ -75,6 +75,10 @@ struct MovieWriterSettings {
     // Frames come from a live capture and must be taken at the pace they come, with little else of this program
     // running beside the encoder: x264 then gets as many threads as it would choose itself, within a memory budget.
     bool isLive = false;
+    // H.264/HEVC: above 0, the encoder holds at most about this many seconds of frames before their packets come
+    // out (fewer frame threads and a shorter look-ahead; never fewer than two frames), so that a recording whose
+    // program is killed loses little more than its last fragment. 0 leaves the encoder its own delay.
+    double maxEncoderDelay = 0;
     // The file is written only to be measured for its size (the export's size estimate): x265 then ends its SAO
     // search early, which takes about a tenth off the sample's CPU time and changes its size by about 1 %.
     bool isSizeSample = false;

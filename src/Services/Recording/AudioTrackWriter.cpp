@@ -1,6 +1,7 @@
 #include "Services/Recording/AudioTrackWriter.h"
 
 #include "Platform/Capture/ChannelMix.h"
+#include "Services/Recording/CaptureFileWriter.h"
 
 #include <QDebug>
 #include <QFile>
@@ -16,7 +17,6 @@ namespace {
 constexpr double kAudioMaxSilenceSeconds = 600;
 constexpr std::int64_t kSilenceChunkFrames = 4800;
 constexpr double kTailTolerance = 0.0005;
-constexpr double kAudioFragmentSeconds = 1;
 
 } // namespace
 
@@ -39,7 +39,7 @@ Result<std::unique_ptr<AudioTrackWriter>, CaptureError> AudioTrackWriter::create
     settings.audioCodec = MovieWriterSettings::AudioCodec::alac;
     settings.audioChannels = track->channels_;
     settings.audioSampleRate = int(track->sampleRate_);
-    settings.fragmentSeconds = kAudioFragmentSeconds;
+    settings.fragmentSeconds = CaptureFileWriter::fragmentSeconds;
     settings.writesInPlace = true;
     if (const auto opened = track->writer_.open(path, settings); !opened) {
         return CaptureError::writerFailed(opened.error().message, opened.error().detail);

@@ -108,7 +108,8 @@ Result<void> CameraRecorder::setupLocked(QSize size, double start)
     settings.allowFrameReordering = false;
     settings.preset = MovieWriterSettings::Preset::veryfast;
     settings.videoTimeScale = kTimeScale;
-    settings.fragmentSeconds = 1;
+    settings.fragmentSeconds = CaptureFileWriter::fragmentSeconds;
+    settings.maxEncoderDelay = CaptureFileWriter::encoderDelaySeconds;
     settings.writesInPlace = true;
     QFile::remove(path_);
     auto writer = std::make_unique<MovieWriter>();

@@ -22,7 +22,6 @@ namespace {
 
 constexpr double kStopTolerance = 1e-6;
 constexpr double kPacerLagSeconds = 0.15;
-constexpr double kFragmentSeconds = 1;
 constexpr std::int64_t kFreeTimeScale = 1000000; // free mode: microsecond timestamps
 constexpr std::int64_t kMaxWaitingFill = 1000000;
 constexpr double kClockSmallestJump = 0.0005;
@@ -224,11 +223,12 @@ CaptureFileWriter::PreparedVideo CaptureFileWriter::openVideo(int width, int hei
     settings.videoTimeScale = isGridMode() ? rate : kFreeTimeScale;
     settings.audioCodec = MovieWriterSettings::AudioCodec::none;
     settings.allowFrameReordering = false;
-    settings.fragmentSeconds = kFragmentSeconds;
+    settings.fragmentSeconds = fragmentSeconds;
     settings.writesInPlace = true;
     settings.videoQueueLength = videoQueueLength(settings);
     // A writer that waits for the encoder is fed faster than real time, beside other work.
     settings.isLive = !options_.waitsForEncoder;
+    settings.maxEncoderDelay = settings.isLive ? encoderDelaySeconds : 0;
 
     PreparedVideo video{width, height, std::make_unique<MovieWriter>(), std::nullopt};
     video.writer->setFailureHandler([this](const Error& error) { recordFailure(movieFailure(error)); });
@@ -668,6 +668,12 @@ CaptureFileWriter::Stats CaptureFileWriter::currentStats() const
 {
     const std::scoped_lock io(ioMutex_);
     return stats_;
+}
+
+std::int64_t CaptureFileWriter::currentFrameCount() const
+{
+    const std::scoped_lock io(ioMutex_);
+    return frameCount_;
 }
 
 std::optional<CaptureError> CaptureFileWriter::currentFailure() const

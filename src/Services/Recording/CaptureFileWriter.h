@@ -91,6 +91,11 @@ public:
 
     // The encoder quality of H.264 and HEVC (CRF 18 and 20).
     static constexpr double screenQuality = 0.85;
+    // A take's files (the movie, the sound tracks, the camera) are written in fragments this long, and a live
+    // encoder holds at most `encoderDelaySeconds` of pictures: a killed program loses the fragment in the making
+    // and what the encoder held, with the pacer's lag on a still screen under half a second in all.
+    static constexpr double fragmentSeconds = 0.15;
+    static constexpr double encoderDelaySeconds = 0.1;
     // Converted frames that may wait for the encoder: half a second of them, so the encoder's slow first
     // frames and short stalls cost none, within a memory budget; never fewer than 8.
     static int videoQueueLength(const MovieWriterSettings& settings);
@@ -148,6 +153,8 @@ public:
     double elapsed(double hostTime) const;
     // Waits for a write in progress.
     Stats currentStats() const;
+    // Video samples written so far, live frames and repeats; waits for a write in progress.
+    std::int64_t currentFrameCount() const;
     // The first movie failure so far.
     std::optional<CaptureError> currentFailure() const;
 

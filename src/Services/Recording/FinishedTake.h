@@ -28,10 +28,10 @@ struct FinishedTake {
     double duration = 0;
     std::int64_t pixelWidth = 0;
     std::int64_t pixelHeight = 0;
-    // Video samples written, duplicates included; 0 when unknown (a recovered take).
+    // Video samples written, duplicates included; 0 when unknown.
     std::int64_t frameCount = 0;
     // Of those, the ones that repeat the picture before them because none came in time; absent when not counted
-    // (a recovered take, or a movie that is not constant frame rate).
+    // (a recovered take without its frame journal, or a movie that is not constant frame rate).
     std::optional<std::int64_t> repeatedFrames;
     // The take's timeline as the writers closed it.
     CaptureTimeline timeline;

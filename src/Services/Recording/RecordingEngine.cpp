@@ -57,8 +57,8 @@ std::optional<CaptureError> lostTrack(const std::optional<QString>& file, const 
     return CaptureError::writerFailed(QStringLiteral("could not complete %1").arg(name));
 }
 
-// A crash loses at most this much of the input events.
-constexpr auto kJournalPeriod = std::chrono::seconds(1);
+// A crash loses at most this much of the input events: about what it loses of the movie.
+constexpr auto kJournalPeriod = std::chrono::milliseconds(200);
 
 template <class T> void appendMoved(std::vector<T>& into, std::vector<T>& from)
 {
@@ -141,7 +141,7 @@ RecordingEngine::RecordingEngine(RecordingOptions options, CaptureSettings setti
                                  TakeManifest manifest, Tuning tuning)
     : options_(std::move(options)), settings_(std::move(settings)), tuning_(std::move(tuning)),
       folder_(std::move(folder)), writer_(std::make_unique<CaptureFileWriter>(writerOptions(options_, tuning_))),
-      manifest_(std::move(manifest))
+      manifest_(std::move(manifest)), frameJournal_(folder_.filePath(QString::fromLatin1(FrameJournal::kFileName)))
 {
     if (recordsEvents()) {
         events_.emplace();
@@ -322,7 +322,35 @@ void RecordingEngine::runJournal()
         lock.unlock();
         flushEvents();
         noteTimelineStart();
+        journalFrames();
         lock.lock();
+    }
+}
+
+std::int64_t RecordingEngine::repeatedFramesLocked(const CaptureFileWriter::Stats& stats) const
+{
+    // Slots that repeat the picture before them: the grabber woke too late, or the encoder could not take it.
+    const std::int64_t missed = session_ && isSessionCounting_ ? session_->screenCounters().missedSlots : 0;
+    return missed + stats.encoderBusyDrops;
+}
+
+void RecordingEngine::journalFrames()
+{
+    if (!writer_->options().constantFrameRate || !isRunning()) {
+        return;
+    }
+    // While the controlling thread starts or stops the session this record waits for the next one.
+    const std::unique_lock lock(sessionMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    // The count first: repeats are never counted among frames the record does not hold.
+    const std::int64_t frames = writer_->currentFrameCount();
+    const std::int64_t repeated = std::min(frames, repeatedFramesLocked(writer_->currentStats()));
+    if (frames > 0) {
+        // A journal that cannot be written costs only the count of a recovered take; the disk's trouble is told by
+        // the media's own writers.
+        (void)frameJournal_.append({frames, repeated});
     }
 }
 
@@ -480,9 +508,10 @@ FinishedTake RecordingEngine::finishedTake(const CaptureFileWriter::Result& resu
     take.stats = result.stats.toJSON();
     const CaptureFileWriter::Options& writer = writer_->options();
     if (writer.constantFrameRate) {
-        // Slots that repeat the picture before them: the grabber woke too late, or the encoder could not take it.
-        const std::int64_t missed = session_ ? session_->screenCounters().missedSlots : 0;
-        take.repeatedFrames = missed + result.stats.encoderBusyDrops;
+        {
+            const std::scoped_lock lock(sessionMutex_);
+            take.repeatedFrames = repeatedFramesLocked(result.stats);
+        }
         if (auto warning = repeatedFramesWarning(*take.repeatedFrames, result.frameCount, double(writer.frameRate))) {
             noteProblem(CaptureError::targetUnavailable(*warning));
         }
@@ -724,7 +753,10 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
     }
     request.isCancelled = isStartCancelled;
     request.onWaiting = onStartNote;
-    session_ = std::make_unique<ScreenCaptureSession>(*writer_);
+    {
+        const std::scoped_lock lock(sessionMutex_);
+        session_ = std::make_unique<ScreenCaptureSession>(*writer_);
+    }
     session_->onStop = [this](const Error& error) {
         if (!isRunning()) {
             return;
@@ -740,6 +772,11 @@ Result<void> RecordingEngine::startScreen(RecordingSources& sources, const std::
     session_->onWarning = [this](const QString& sentence) { reportProblem(CaptureError::targetUnavailable(sentence)); };
     if (Result<void> started = session_->startScreen(sources.screen(), request); !started) {
         return started.error();
+    }
+    {
+        // From now on the journal's thread may read the session's counters.
+        const std::scoped_lock lock(sessionMutex_);
+        isSessionCounting_ = true;
     }
     if (writer_->options().systemAudio) {
         Result<std::unique_ptr<AudioCapture>> capture =
@@ -845,6 +882,7 @@ void RecordingEngine::stopSources()
     secureFields_.reset();
     input_.reset();
     windowTracker_.reset();
+    const std::scoped_lock lock(sessionMutex_);
     if (session_) {
         session_->stop();
     }

@@ -12,6 +12,7 @@
 #include "Services/Recording/EventJournal.h"
 #include "Services/Recording/EventNormalizer.h"
 #include "Services/Recording/FinishedTake.h"
+#include "Services/Recording/FrameJournal.h"
 #include "Services/Recording/RecordingOptions.h"
 #include "Services/Recording/RecordingSources.h"
 #include "Services/Recording/RefreshRateSwitch.h"
@@ -71,8 +72,9 @@ struct RecordingEngineTuning {
 // nothing itself.
 //
 // While the take runs the manifest is rewritten at the first frame and at every pause, resume, mistake flag and
-// region change, and the input events go to the take's event journal about once a second, so a take whose program dies
-// can be found and saved later with its events up to the last second. Stopping finishes every file at the stop time and
+// region change, and the input events go to the take's event journal and the movie's frame count to its frame journal
+// five times a second, so a take whose program dies can be found and saved later with its events up to its last
+// fifth of a second and its repeated frames counted. Stopping finishes every file at the stop time and
 // saves them as a bundle; the work folder is deleted only once the bundle is complete. Every failure of the stop keeps
 // the work folder (the user's only copy of the take) marked as a failed save, except a take without a single frame,
 // which holds nothing to keep.
@@ -195,7 +197,7 @@ public:
     // The captured region in global points and its pixels per point, once the screen plan knows them.
     void setCaptureRegion(const QRectF& rect, double scale);
     // Writes the input events recorded since the last flush to the take's event journal now (the engine does so
-    // about once a second by itself). A failure is passed to onProblem once, until a flush succeeds again; the
+    // five times a second by itself). A failure is passed to onProblem once, until a flush succeeds again; the
     // events are kept for the next one. Blocks on disk.
     void flushEvents();
     // Hands over the camera recording into cameraFilePath(); it is finished with the take or cancelled with it.
@@ -237,14 +239,19 @@ private:
     void diskSpaceNoticed(const DiskSpaceGuard::Notice& notice);
 
     bool recordsEvents() const;
-    // Once a second until endJournal(): flushes the events and, once the recording has begun, notes its start in
-    // the manifest.
+    // Five times a second until endJournal(): flushes the events, notes the movie's frames in the frame journal and,
+    // once the recording has begun, notes its start in the manifest.
     void runJournal();
     // A take that dies before its first pause must still tell recovery when its recording began: without that, no
     // event, cut or flag can be placed.
     void noteTimelineStart();
     // Stops the flushing and, with `flushesLast`, writes what is left.
     void endJournal(bool flushesLast);
+    // Notes in the frame journal how many frames the movie got so far and how many of them are repeats.
+    void journalFrames();
+    // Of the frames the writer took so far (its statistics `stats`), those that repeat the picture before them
+    // because none came in time; as the finished take and a recovered one count them. Under sessionMutex_.
+    std::int64_t repeatedFramesLocked(const CaptureFileWriter::Stats& stats) const;
     // Everything the take recorded, read back from the journal; absent when no events are recorded.
     Result<std::optional<EventNormalizer::RawEvents>> recordedEvents() const;
     void rewriteManifest();
@@ -266,7 +273,11 @@ private:
     std::shared_ptr<DisplayModes> displayModes_;
     std::optional<RefreshRateMatcher::Switch> refreshSwitch_;
     std::optional<CameraChoice> cameraChoice_;
+    // Made and stopped on the controlling thread under sessionMutex_, which the journal's thread takes to read its
+    // counters once its screen has started (isSessionCounting_, guarded by it too).
+    std::mutex sessionMutex_;
     std::unique_ptr<ScreenCaptureSession> session_;
+    bool isSessionCounting_ = false;
     // Its own connection: the event recorder asks it from its sampling thread.
     std::unique_ptr<DesktopInfo> windowTracker_;
     std::unique_ptr<InputSource> input_;
@@ -296,6 +307,8 @@ private:
     bool journalEnding_ = false; // guarded by journalWakeMutex_
     std::atomic<bool> journalFailing_{false};
     bool isStartNoted_ = false; // the journal's thread only
+    // The movie's frames and repeats on disk, for a recovery; the journal's thread only.
+    FrameJournal frameJournal_;
     std::thread journalThread_;
 
     // Guarded by problemsMutex_:

@@ -4,6 +4,7 @@
 #include "Platform/Media/CutMediaRepair.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Services/Recording/EventJournal.h"
+#include "Services/Recording/FrameJournal.h"
 #include "Services/Recording/TakeInputFile.h"
 
 #include <QDir>
@@ -96,12 +97,16 @@ std::optional<EventNormalizer::RawEvents> keptEvents(const TakeFolder& folder)
 }
 
 // Repairs a file of the take that was cut off mid-write, so the project opens and exports. The answer is what the
-// person is told about it (nothing for a whole file); `isEmpty` when it was cut before any of it could be played.
-Result<std::optional<CaptureError>> repaired(const QString& path, bool& isEmpty)
+// person is told about it (nothing for a whole file); `isEmpty` when it was cut before any of it could be played,
+// `videoFrames` (when given) the frames the file holds now.
+Result<std::optional<CaptureError>> repaired(const QString& path, bool& isEmpty, std::int64_t* videoFrames = nullptr)
 {
     Result<CutMediaReport> report = repairCutMedia(path);
     if (!report) {
         return report.error();
+    }
+    if (videoFrames != nullptr) {
+        *videoFrames = report->keptVideoPackets;
     }
     isEmpty = report->wasCut && report->keptPackets == 0;
     if (!report->wasCut) {
@@ -204,7 +209,8 @@ Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder, const T
     // repaired copy is complete.
     std::vector<CaptureError> notes;
     bool isScreenEmpty = false;
-    if (Result<std::optional<CaptureError>> repair = repaired(*screen, isScreenEmpty); !repair) {
+    std::int64_t frames = 0;
+    if (Result<std::optional<CaptureError>> repair = repaired(*screen, isScreenEmpty, &frames); !repair) {
         return repair.error();
     } else if (*repair && !isScreenEmpty) {
         notes.push_back(**repair);
@@ -241,6 +247,11 @@ Result<RecordingOutput> TakeRecovery::recover(const QString& workFolder, const T
     files.captureErrors = std::move(notes);
     files.cameraOffset = manifest.cameraOffset.value_or(0);
     files.duration = video.durationSeconds > 0 ? video.durationSeconds : info->durationSeconds;
+    // Every slot of the take's grid is a frame of the movie; the journal the take kept as it went says how many of
+    // those it holds now are repeats.
+    files.frameCount = frames;
+    files.repeatedFrames =
+        FrameJournal::repeatedWithin(folder->filePath(QString::fromLatin1(FrameJournal::kFileName)), frames);
     files.pixelWidth = video.codedWidth;
     files.pixelHeight = video.codedHeight;
     files.timeline = manifest.timeline;

@@ -60,6 +60,8 @@ std::vector<InterruptedTake> interruptedTakes(const QString& projectsFolder);
 // gets an empty events.json). A file cut off mid-write (a full disk, a crash) is first repaired to play up to its
 // last complete part (repairCutMedia: the original stays until its repaired copy is complete), so the project opens
 // and exports; the output's writer.captureErrors say which files were cut and where they end now.
+// The project's recording counts the movie's frames, and how many repeat the picture before them by the take's frame
+// journal (absent without one).
 // A sound or camera file cut before any of it was complete is left out. Fails with alreadyExists when a running
 // program holds the take, notFound when it holds no screen movie, media when the movie cannot be read or holds no
 // complete frame, io when a repair cannot be written (a full disk says so), or as TakeSaver::save(); the work folder

@@ -103,6 +103,39 @@ TEST(VideoEncoderProfileTest, LiveCaptureTakesThreadsPerCoreWithinBudget)
     }
 }
 
+// A bound on the encoder's delay splits it between the look-ahead and the frame threads, which hold L + T - 1
+// pictures together: a recording killed mid-take loses no more of them. Without a look-ahead in the preset none is
+// added; x265 gets the same split.
+TEST(VideoEncoderProfileTest, ADelayBoundCapsTheLookAheadAndTheFrameThreads)
+{
+    struct Row {
+        double frameRate;
+        Settings::Preset preset;
+        int threads;
+        const char* lookAhead;
+    };
+    for (const Row& row : {Row{60, Settings::Preset::veryfast, 4, "rc-lookahead=3:"},
+                           Row{30, Settings::Preset::veryfast, 3, "rc-lookahead=1:"},
+                           Row{10, Settings::Preset::veryfast, 2, "rc-lookahead=1:"},
+                           Row{60, Settings::Preset::ultrafast, 7, "rc-lookahead=0:"}}) {
+        Settings settings = video(Settings::VideoCodec::h264, 1920, 1080, row.preset);
+        settings.isLive = true;
+        settings.frameRate = row.frameRate;
+        settings.maxEncoderDelay = 0.1;
+        const VideoEncoderProfile bounded = videoEncoderProfile(settings, 16);
+        EXPECT_EQ(bounded.threadCount, row.threads) << row.frameRate << " fps";
+        EXPECT_TRUE(option(bounded, "x264-params").contains(row.lookAhead))
+            << option(bounded, "x264-params").constData();
+    }
+    Settings hevc = video(Settings::VideoCodec::hevc, 1920, 1080, Settings::Preset::superfast);
+    hevc.frameRate = 60;
+    hevc.maxEncoderDelay = 0.1;
+    EXPECT_TRUE(option(videoEncoderProfile(hevc, 16), "x265-params").endsWith(":rc-lookahead=3:frame-threads=4"))
+        << option(videoEncoderProfile(hevc, 16), "x265-params").constData();
+    hevc.maxEncoderDelay = 0;
+    EXPECT_FALSE(option(videoEncoderProfile(hevc, 16), "x265-params").contains("frame-threads"));
+}
+
 TEST(VideoEncoderProfileTest, SettingsOverrideThreadsRateAndReordering)
 {
     Settings settings = video(Settings::VideoCodec::hevc, 1920, 1080);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <random>
@@ -142,6 +143,75 @@ TEST(CaptureFileWriterCrashTest, AKilledTakeStillPlaysUpToItsLastFragment)
     ASSERT_TRUE(track);
     EXPECT_GE(track->sampleCount, 2 * kCrashSampleRate);
     EXPECT_EQ(track->channels, 2);
+}
+
+// A live take (the encoder is never waited for) is killed a moment after its last picture: what it held in memory
+// was its last fragment and the few pictures its encoder may hold, so the movie and the sound reach to within that
+// of the kill. Whatever the machine's load, once nothing new comes the files stop growing at that point, which the
+// child waits for before it is killed.
+TEST(CaptureFileWriterCrashTest, AKilledLiveTakeLosesOnlyItsLastFragmentAndWhatTheEncoderHeld)
+{
+    const QTemporaryDir folder;
+    const QString screen = QDir(folder.path()).filePath("screen.mov");
+    const QString audio = QDir(folder.path()).filePath("system.m4a");
+    constexpr double kSeconds = 2.0;
+    // The fragment in the making, the encoder's pictures, the one held for its length, and a slot of rounding.
+    const auto keptSlots = std::int64_t(std::floor(
+        (kSeconds - CaptureFileWriter::fragmentSeconds - CaptureFileWriter::encoderDelaySeconds) * kCrashRate - 2));
+    // The fragment in the making and one ALAC packet (4,096 samples) waiting for its samples.
+    const auto keptSamples =
+        std::int64_t((kSeconds - CaptureFileWriter::fragmentSeconds) * kCrashSampleRate) - 2 * 4096;
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        CaptureFileWriter::Options options = takeOptions(folder.path());
+        options.waitsForEncoder = false;
+        auto* writer = new CaptureFileWriter(options);
+        // At the pace of a capture, so that a live encoder takes every picture.
+        const auto frames = noisyFrames(QSize(64, 36), 8);
+        const auto start = std::chrono::steady_clock::now();
+        int buffer = 0;
+        for (int frame = 0; frame < int(kSeconds * kCrashRate); ++frame) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(frame * 1000000 / kCrashRate));
+            const double host = kCrashStart + double(frame) / kCrashRate;
+            (void)writer->appendVideo(CaptureVideoFrame{frames[std::size_t(frame) % frames.size()], host});
+            while (kCrashStart + double(buffer) * 1024 / kCrashSampleRate < host + 1.0 / kCrashRate) {
+                (void)writer->appendSystemAudio(toneBuffer(buffer++));
+            }
+        }
+        const bool ready = waitFor([&] {
+            const auto movie = probeStream(screen);
+            const auto track = probeStream(audio);
+            return movie && track && std::int64_t(movie->packetTimes.size()) >= keptSlots &&
+                   track->sampleCount >= keptSamples;
+        });
+        const char word = ready ? 'R' : 'F';
+        (void)write(pipeEnds[1], &word, 1);
+        for (;;) {
+            pause();
+        }
+    }
+    close(pipeEnds[1]);
+    char word = 0;
+    const auto got = read(pipeEnds[0], &word, 1);
+    close(pipeEnds[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, 1);
+    const auto movie = probeStream(screen);
+    const auto track = probeStream(audio);
+    ASSERT_TRUE(movie && track);
+    EXPECT_EQ(word, 'R') << "the killed take kept " << movie->packetTimes.size() << " of " << kSeconds * kCrashRate
+                         << " slots and " << track->sampleCount << " of " << kSeconds * kCrashSampleRate
+                         << " samples, less than all but its last fragment and the encoder's pictures";
+    EXPECT_EQ(movie->frameBrightness.size(), movie->packetTimes.size()); // every frame written decodes
+    for (std::size_t i = 0; i < movie->packetTimes.size(); ++i) {
+        EXPECT_NEAR(movie->packetTimes[i], double(i) / kCrashRate, 1e-9);
+    }
 }
 
 TEST(CaptureFileWriterCrashTest, AFullDiskIsReportedAtOnceAndWhatWasWrittenStays)

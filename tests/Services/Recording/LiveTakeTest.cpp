@@ -19,8 +19,10 @@
 #include "Platform/Process/FilledDisk.h"
 #include "Platform/Process/HostClock.h"
 #include "Services/Recording/CaptureExclusions.h"
+#include "Services/Recording/EventJournal.h"
 #include "Services/Recording/TakeRecovery.h"
 #include "TakeProbe.h"
+#include "helpers/MachinePauseWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -609,6 +612,7 @@ TEST_F(LiveTakeTest, ATakeCutByAFullDiskIsRecoveredWhole)
     if (!disk.isMounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
+    const test::MachinePauseWatch pauses;
     std::unique_ptr<RecordingEngine> engine = takeOn(disk, std::nullopt);
     ASSERT_TRUE(engine);
     std::atomic<bool> hasFailed{false};
@@ -620,7 +624,13 @@ TEST_F(LiveTakeTest, ATakeCutByAFullDiskIsRecoveredWhole)
     const Result<void> started = engine->start(sources());
     ASSERT_TRUE(started) << started.error().message.toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return engine->writer().elapsed(hostTimeNow()) >= 2.5; }));
+    // Input in the last moments before the disk fills.
+    xdotool({"mousemove", "300", "300"});
+    xdotool({"click", "1"});
+    xdotool({"key", "a"});
     disk.fill();
+    const double full = hostTimeNow();
+    const double recordedBeforeFull = engine->writer().elapsed(full);
     ASSERT_TRUE(test::waitUntil([&] { return hasFailed.load(); }, std::chrono::milliseconds(30000)));
 
     const QString workFolder = engine->workFolder();
@@ -632,11 +642,38 @@ TEST_F(LiveTakeTest, ATakeCutByAFullDiskIsRecoveredWhole)
     engine.reset();
 
     ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+    const Result<EventNormalizer::RawEvents> journal =
+        EventJournal::read(QDir(workFolder).filePath(QString::fromLatin1(EventJournal::kFileName)));
+    const Result<TakeManifest> manifest = TakeManifest::load(QDir(workFolder).filePath(TakeFolder::kManifestFile));
+    ASSERT_TRUE(journal && manifest);
     const Result<RecordingOutput> recovered = TakeRecovery::recover(workFolder);
     ASSERT_TRUE(recovered) << recovered.error().message.toStdString();
     ASSERT_TRUE(recovered->project.recording);
-    EXPECT_GE(recovered->project.recording->duration, 1.0);
-    expectPlaysAndExports(recovered->url, recovered->project.recording->duration);
+    const RecordingInfo& recording = *recovered->project.recording;
+    std::fprintf(stderr,
+                 "Recorded %.3f s before the disk filled; the recovered take holds %.3f s, %lld clicks and %lld keys\n",
+                 recordedBeforeFull, recording.duration, static_cast<long long>(recovered->eventCounts.clicks),
+                 static_cast<long long>(recovered->eventCounts.keys));
+    // What was written before the disk filled is kept, to within half a second (and the time the machine stood
+    // still, whose pictures came all at once after it): the fragments in the making.
+    const double allowed = 0.5 + pauses.pausedSeconds(full - recordedBeforeFull, full);
+    EXPECT_GE(recording.duration, recordedBeforeFull - allowed) << "recorded " << recordedBeforeFull << " s";
+    for (const char* name : {"system.m4a", "mic.m4a"}) {
+        const std::optional<double> sound = mediatools::probedSeconds(QDir(recovered->url).filePath(name));
+        ASSERT_TRUE(sound) << name;
+        EXPECT_GE(*sound, recordedBeforeFull - allowed) << name << ", recorded " << recordedBeforeFull << " s";
+    }
+    ASSERT_TRUE(recording.frameCount && recording.repeatedFrames);
+    EXPECT_NEAR(double(*recording.frameCount), recording.duration* kLiveRate, 1.0);
+    // Every click and key of the journal that the movie reaches is in the project's events.
+    const auto reached = [&](double host) { return manifest->timeline.clampedTimelineTime(host) < recording.duration; };
+    EXPECT_EQ(std::count_if(journal->clicks.begin(), journal->clicks.end(),
+                            [&](const EventNormalizer::RawClick& click) { return reached(click.t); }),
+              recovered->eventCounts.clicks);
+    EXPECT_EQ(std::count_if(journal->keys.begin(), journal->keys.end(),
+                            [&](const EventNormalizer::RawKey& key) { return reached(key.t); }),
+              recovered->eventCounts.keys);
+    expectPlaysAndExports(recovered->url, recording.duration);
 }
 
 struct RollbackCase {

@@ -597,6 +597,7 @@ TEST_F(RecordingEngineTest, AKilledTakeIsRecoveredWithItsInputEvents)
     recorded.zoomHolds = {{1000.1, 1000.9}};
     const QString journal = QDir(options.workFolder).filePath(QString::fromLatin1(EventJournal::kFileName));
     const QString screen = QDir(options.workFolder).filePath(QStringLiteral("screen.mov"));
+    const QString frames = QDir(options.workFolder).filePath(QString::fromLatin1(FrameJournal::kFileName));
 
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
@@ -623,7 +624,8 @@ TEST_F(RecordingEngineTest, AKilledTakeIsRecoveredWithItsInputEvents)
                 const Result<EventNormalizer::RawEvents> written = EventJournal::read(journal);
                 const Result<MediaInfo> movie = probeMedia(screen);
                 return written && *written == recorded && movie && !movie->videoTracks.empty() &&
-                       std::max(movie->videoTracks[0].durationSeconds, movie->durationSeconds) >= 1.0;
+                       std::max(movie->videoTracks[0].durationSeconds, movie->durationSeconds) >= 1.0 &&
+                       QFileInfo(frames).size() > 0;
             };
             while (!(ready = isOnDisk()) && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -652,6 +654,11 @@ TEST_F(RecordingEngineTest, AKilledTakeIsRecoveredWithItsInputEvents)
     const Result<RecordingOutput> recovered = TakeRecovery::recover(found[0].workFolder);
     ASSERT_TRUE(recovered) << fixtures::describe(recovered.error());
     EXPECT_EQ(recovered->eventCounts, (RecordingOutput::EventCounts{2, 2, 1}));
+    // Every slot of the grid is a frame of the movie, and the frame journal counted the repeats among them.
+    const RecordingInfo& recording = *recovered->project.recording;
+    ASSERT_TRUE(recording.frameCount && recording.repeatedFrames);
+    EXPECT_NEAR(double(*recording.frameCount), recording.duration * recording.frameRate, 1e-6);
+    EXPECT_LE(*recording.repeatedFrames, *recording.frameCount);
     ASSERT_EQ(recovered->project.zooms.size(), 1u); // the held zoom key: 0.1 + 0.3 to 0.9
     EXPECT_NEAR(recovered->project.zooms[0].start, 0.4, 1e-9);
 

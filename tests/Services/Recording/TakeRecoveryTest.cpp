@@ -8,7 +8,9 @@
 #include "Platform/MediaTools.h"
 #include "Platform/WrittenMedia.h"
 #include "Services/Recording/CaptureFileWriter.h"
+#include "Services/Recording/FrameJournal.h"
 #include "TakeFixtures.h"
+#include "TakeProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,11 @@ TEST_F(TakeRecoveryTest, ACrashedTakeIsFoundAndSavedFromItsFiles)
     EXPECT_NEAR(project->recording->duration, 6, 1e-6);
     EXPECT_EQ(project->recording->pixelWidth, 160);
     EXPECT_EQ(project->recording->systemAudioFile, QStringLiteral("system.m4a"));
+    // The frames are the movie's; without a frame journal the repeats among them are not known.
+    const auto movie = takeprobe::probeStream(QDir(output->url).filePath("screen.mov"));
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(project->recording->frameCount, std::int64_t(movie->packetTimes.size()));
+    EXPECT_FALSE(project->recording->repeatedFrames);
     ASSERT_EQ(project->clips.size(), 2u);
     EXPECT_EQ(project->clips[0].sourceEnd, 2);
     ASSERT_EQ(project->markers.size(), 1u);
@@ -99,7 +106,7 @@ TEST_F(TakeRecoveryTest, ACrashedTakeIsFoundAndSavedFromItsFiles)
 }
 
 // The screen movie and microphone track a take of `seconds` leaves in `folder`, written by the take's own writer
-// (fragments of a second, straight to their names), from host 100 on.
+// (in short fragments, straight to their names), from host 100 on.
 void writeTakeFiles(const QString& folder, int seconds)
 {
     constexpr int kRate = 30;
@@ -151,11 +158,14 @@ TEST_P(TakeRecoveryCutTest, ATakeCutByAFullDiskIsRepairedAndExports)
     const QDir work(manifest.options.workFolder);
     writeTakeFiles(work.path(), 5);
     ASSERT_FALSE(HasFatalFailure());
+    // The take's frame journal: every second two more repeats; its last line was cut off as the program died.
+    ASSERT_TRUE(writtenmedia::writeFile(work.filePath(FrameJournal::kFileName), "30 2\n60 4\n90 6\n120 8\n150 10\n15"));
     for (const auto& [name, place, keptFraction] :
          {std::tuple{QStringLiteral("screen.mov"), GetParam().screenCut, 0.7},
           std::tuple{QStringLiteral("mic.m4a"), GetParam().microphoneCut, 0.55}}) {
         const QString path = work.filePath(name);
-        ASSERT_TRUE(fragmentcuts::cutAt(path, place, keptFraction)) << name.toStdString();
+        // A take's fragments hold a few packets each: the sound's two, the movie's five.
+        ASSERT_TRUE(fragmentcuts::cutAt(path, place, keptFraction, 1)) << name.toStdString();
         EXPECT_FALSE(mediatools::decodeToNull(path).errors.isEmpty()) << name.toStdString();
     }
 
@@ -179,6 +189,12 @@ TEST_P(TakeRecoveryCutTest, ATakeCutByAFullDiskIsRepairedAndExports)
     EXPECT_GT(duration, 1.5);
     EXPECT_LT(duration, 5);
     EXPECT_EQ(recovered->project.recording->microphoneFile, QStringLiteral("mic.m4a"));
+    // The frames the repaired movie holds, and the repeats the journal counted within them.
+    const auto repairedMovie = takeprobe::probeStream(QDir(recovered->url).filePath("screen.mov"));
+    ASSERT_TRUE(repairedMovie);
+    const auto frames = std::int64_t(repairedMovie->packetTimes.size());
+    EXPECT_EQ(recovered->project.recording->frameCount, frames);
+    EXPECT_EQ(recovered->project.recording->repeatedFrames, frames / 30 * 2);
     // The person learns which files lost their ends, and where they end now.
     ASSERT_EQ(recovered->writer.captureErrors.size(), 2u);
     EXPECT_TRUE(recovered->writer.captureErrors[0].text.startsWith(QStringLiteral("screen.mov was cut off")))

@@ -167,26 +167,42 @@ inline bool takeIsFlagged(const QString& takesFolder)
     return false;
 }
 
-// The pill shows from the click on, while the devices still open: a person waits for its time to run, a test for
-// the take's movie to grow past what its opening wrote (the first second's fragment). Controls used before then do
-// nothing: on a busy machine the first frame can come seconds after the pill.
-inline bool waitUntilRecording(const QString& takesFolder)
+// Waits until the movie of the take being recorded under `takesFolder` has grown for `span`: it grows a short
+// fragment at a time, so that is a growth `span` after the first one seen past what it held when the wait began.
+// False when that did not happen within a minute.
+inline bool waitForMovieGrowth(const QString& takesFolder, std::chrono::milliseconds span)
 {
-    std::map<QString, qint64> opened;
+    std::map<QString, qint64> sizes;
+    std::optional<std::chrono::steady_clock::time_point> firstGrowth;
     return waitUntil(
         [&] {
             for (const auto& [movie, size] : takeMovies(takesFolder)) {
                 if (size == 0) {
                     continue;
                 }
-                const auto first = opened.emplace(movie, size).first;
-                if (size > first->second) {
+                const auto [known, isNew] = sizes.emplace(movie, size);
+                if (isNew || size <= known->second) {
+                    continue;
+                }
+                known->second = size;
+                const auto now = std::chrono::steady_clock::now();
+                if (!firstGrowth) {
+                    firstGrowth = now;
+                } else if (now - *firstGrowth >= span) {
                     return true;
                 }
             }
             return false;
         },
         std::chrono::seconds(60));
+}
+
+// The pill shows from the click on, while the devices still open: a person waits for its time to run, a test for
+// the take's movie to hold a second of it. Controls used before then do nothing: on a busy machine the first frame
+// can come seconds after the pill.
+inline bool waitUntilRecording(const QString& takesFolder)
+{
+    return waitForMovieGrowth(takesFolder, std::chrono::seconds(1));
 }
 
 // Frames that ffprobe decodes in the first video stream of `movie`; -1 when it cannot read the file.

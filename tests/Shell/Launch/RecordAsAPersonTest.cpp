@@ -5,9 +5,15 @@
 #include "Platform/Capture/AccessibilityBus.h"
 #include "Platform/Capture/PulseServerFixture.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/MediaTools.h"
 #include "Platform/Process/FilledDisk.h"
+#include "Platform/Process/HostClock.h"
+#include "Services/Recording/EventJournal.h"
+#include "Services/Recording/TakeManifest.h"
+#include "Services/Recording/TakeRecovery.h"
 #include "Shell/Launch/PersonDesktop.h"
 #include "Shell/Launch/ScreenReader.h"
+#include "helpers/MachinePauseWatch.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -200,25 +206,92 @@ protected:
         EXPECT_FALSE(events->keys.empty()) << "the key is lost";
     }
 
-    // Waits until the take's movie has grown `count` more times (a fragment each time, about one second of it).
-    bool waitForFragments(int count) const
+    // Waits until the take's movie has grown for `seconds` more.
+    bool waitForMovieSeconds(int seconds) const
     {
-        qint64 last = -1;
-        int grown = -1;
-        return test::waitUntil(
-            [&] {
-                const std::map<QString, qint64> movies = takeMovies();
-                const qint64 size = movies.empty() ? 0 : movies.begin()->second;
-                if (size > last) {
-                    last = size;
-                    ++grown;
-                }
-                return grown >= count;
-            },
-            std::chrono::seconds(60));
+        return test::waitForMovieGrowth(takesFolder(), std::chrono::seconds(seconds));
     }
 
     bool waitUntilRecording() const { return test::waitUntilRecording(takesFolder()); }
+
+    // What the take being recorded keeps in its work folder for a recovery: when its recording began (host
+    // seconds, as this process's clock counts them too) and the last click and key of its event journal, on the
+    // recording's clock. Read before the take is recovered, which removes the folder.
+    struct Journalled {
+        double start = 0;
+        std::optional<double> lastClick;
+        std::optional<double> lastKey;
+    };
+    std::optional<Journalled> journalled() const
+    {
+        QDirIterator manifests(takesFolder(), {QStringLiteral("take.json")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!manifests.hasNext()) {
+            return std::nullopt;
+        }
+        const QString manifestPath = manifests.next();
+        const Result<TakeManifest> manifest = TakeManifest::load(manifestPath);
+        if (!manifest || !manifest->timeline.start) {
+            return std::nullopt;
+        }
+        Journalled journal{*manifest->timeline.start, std::nullopt, std::nullopt};
+        const Result<EventNormalizer::RawEvents> events =
+            EventJournal::read(QFileInfo(manifestPath).dir().filePath(QString::fromLatin1(EventJournal::kFileName)));
+        if (events && !events->clicks.empty()) {
+            journal.lastClick = manifest->timeline.clampedTimelineTime(events->clicks.back().t);
+        }
+        if (events && !events->keys.empty()) {
+            journal.lastKey = manifest->timeline.clampedTimelineTime(events->keys.back().t);
+        }
+        return journal;
+    }
+
+    // A take cut off at host second `faultHost` and saved as `bundle`: measured from outside, as the time from its
+    // start to the fault against the saved recording's length, its picture and sound lose at most half a second
+    // before the fault (and what `pauses` saw the machine stand still meanwhile: the take's pictures of that time
+    // came all at once after it); its project counts the movie's frames and their repeats; and the last click and
+    // key of its journal are in its events when the movie reaches them.
+    static void expectKeptUpToTheFault(const Journalled& journal, double faultHost, const QString& bundle,
+                                       const test::MachinePauseWatch& pauses)
+    {
+        const Result<Project> project = ProjectBundle::load(bundle);
+        ASSERT_TRUE(project && project->recording) << bundle.toStdString();
+        const RecordingInfo& recording = *project->recording;
+        const double recorded = faultHost - journal.start;
+        const double allowed = 0.5 + pauses.pausedSeconds(journal.start, faultHost);
+        std::fprintf(stderr, "Recorded %.3f s before the fault; the saved take holds %.3f s: %.3f s lost\n", recorded,
+                     recording.duration, recorded - recording.duration);
+        EXPECT_LE(recorded - recording.duration, allowed) << "more than half a second before the fault is lost";
+        // A full disk still takes a few small fragments into the last page of a file: it may keep a little more.
+        EXPECT_LE(recording.duration, recorded + 0.5) << "the take holds more than was recorded";
+        for (const char* name : {"system.m4a", "mic.m4a"}) {
+            const QString file = QDir(bundle).filePath(QString::fromLatin1(name));
+            if (QFileInfo::exists(file)) {
+                const std::optional<double> sound = mediatools::probedSeconds(file);
+                ASSERT_TRUE(sound) << name;
+                std::fprintf(stderr, "%s holds %.3f s: %.3f s lost\n", name, *sound, recorded - *sound);
+                EXPECT_LE(recorded - *sound, allowed) << name << ": more than half a second before the fault is lost";
+            }
+        }
+        ASSERT_TRUE(recording.frameCount) << "the saved take does not count its frames";
+        EXPECT_NEAR(double(*recording.frameCount), recording.duration* recording.frameRate, 1.0);
+        ASSERT_TRUE(recording.repeatedFrames) << "the saved take does not count its repeated frames";
+        EXPECT_LE(*recording.repeatedFrames, *recording.frameCount);
+
+        const Result<RecordingEvents> events =
+            RecordingEvents::read(QDir(bundle).filePath(QStringLiteral("events.json")));
+        ASSERT_TRUE(events) << events.error().message.toStdString();
+        if (journal.lastClick && *journal.lastClick < recording.duration) {
+            EXPECT_TRUE(
+                std::any_of(events->clicks.begin(), events->clicks.end(),
+                            [&](const ClickEvent& click) { return std::abs(click.t - *journal.lastClick) < 0.002; }))
+                << "the journal's last click, at " << *journal.lastClick << " s, is lost";
+        }
+        if (journal.lastKey && *journal.lastKey < recording.duration) {
+            EXPECT_TRUE(std::any_of(events->keys.begin(), events->keys.end(),
+                                    [&](const KeyEvent& key) { return std::abs(key.t - *journal.lastKey) < 0.002; }))
+                << "the journal's last key, at " << *journal.lastKey << " s, is lost";
+        }
+    }
 
     // Waits until a take is saved in the projects folder and its pill has gone; false when that did not happen
     // within a minute. The takes saved by then go to `bundles`.
@@ -385,10 +458,10 @@ TEST_F(RecordAsAPersonTest, TheProgramPickedInTheSystemAudioMenuIsWhatTheTakeHea
     const std::optional<QRect> pill = startAreaTake(*toolbar);
     ASSERT_TRUE(pill);
     ASSERT_TRUE(waitUntilRecording()) << "the take never recorded";
-    ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
+    ASSERT_TRUE(waitForMovieSeconds(2)) << "the take stopped recording";
     picked->kill();
     picked->waitForFinished();
-    ASSERT_TRUE(waitForFragments(2)) << "the take ended with the program";
+    ASSERT_TRUE(waitForMovieSeconds(2)) << "the take ended with the program";
     click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
 
     std::vector<QString> bundles;
@@ -467,16 +540,20 @@ TEST_F(RecordAsAPersonTest, HiddenControlsComeBackForASecondLaunchAndTheStopHotK
 // Recover opens it in the editor with what was recorded; nothing is left behind in the takes folder.
 TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStart)
 {
+    const test::MachinePauseWatch pauses;
     ASSERT_NO_FATAL_FAILURE(recordAnArea());
     useTheArea();
-    // Two more fragments of the movie, so the take holds the moments of the click and the key, however far the
-    // encoder lags; the events are on disk within a second.
+    // Two more seconds of the movie, so the take holds the moments of the click and the key, however far the
+    // encoder lags; the events are on disk within a fifth of a second.
     QThread::msleep(1500);
-    ASSERT_TRUE(waitForFragments(2)) << "the take stopped recording";
+    ASSERT_TRUE(waitForMovieSeconds(2)) << "the take stopped recording";
+    const double killed = hostTimeNow();
     app_.kill();
     ASSERT_TRUE(app_.waitForFinished());
     ASSERT_EQ(takeMovies().size(), 1u) << "the killed take left no movie";
     ASSERT_TRUE(ProjectBundle::list(projectsFolder()).empty());
+    const std::optional<Journalled> journal = journalled();
+    ASSERT_TRUE(journal) << "the killed take left no manifest with its start";
 
     ASSERT_TRUE(launch());
     ASSERT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the interrupted take was not offered";
@@ -503,6 +580,7 @@ TEST_F(RecordAsAPersonTest, ATakeCutOffByAKillIsOfferedAndRecoveredAtTheNextStar
     EXPECT_GE(project->duration(), 1.0) << "what was recorded before the kill is lost";
     EXPECT_TRUE(takeMovies().empty()) << "the recovered take stays in the takes folder";
     expectTheAreaWasUsed(bundles.front());
+    expectKeptUpToTheFault(*journal, killed, bundles.front(), pauses);
     EXPECT_GT(decodedFrames(QDir(bundles.front()).filePath(QStringLiteral("screen.mov"))), 0);
 
     // The recovered take exports as any other.
@@ -730,9 +808,11 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     if (!disk.isMounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
+    const test::MachinePauseWatch pauses;
     ASSERT_NO_FATAL_FAILURE(recordAnAreaOn(disk));
     QThread::msleep(1500);
     disk.fill();
+    const double filled = hostTimeNow();
 
     ASSERT_TRUE(
         test::waitUntil([&] { return !windowNamed(QStringLiteral("Recording controls")); }, std::chrono::seconds(60)))
@@ -768,9 +848,51 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     // A take that was saved after all opens in the editor instead; a kept one is offered for recovery at once.
     if (ProjectBundle::list(projectsFolder()).empty()) {
         EXPECT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"))) << "no toolbar after the failed take";
-        EXPECT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the kept take was not offered";
+        ASSERT_TRUE(waitForWindow(QStringLiteral("Unsaved Recordings"))) << "the kept take was not offered";
+        // The person makes room and recovers the take: it holds what was recorded up to the moment the disk filled.
+        const std::optional<Journalled> journal = journalled();
+        ASSERT_TRUE(journal) << "the kept take has no manifest with its start";
+        ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        xdotool({"search", "--onlyvisible", "--name", "^Unsaved Recordings$", "windowactivate", "--sync"});
+        QThread::msleep(200);
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(test::waitUntil([&] { return ProjectBundle::list(projectsFolder()).size() == 1u; },
+                                    std::chrono::seconds(60)))
+            << "the kept take was not recovered";
+        ASSERT_TRUE(test::waitUntil([&] { return takeMovies().empty(); }, std::chrono::seconds(30)));
+        expectKeptUpToTheFault(*journal, filled, ProjectBundle::list(projectsFolder()).front(), pauses);
     }
     EXPECT_EQ(app_.state(), QProcess::Running) << "dismissing the alert ended the program";
+}
+
+// The display server dies mid-take (it crashed, or the session ended under the program): the program ends with it,
+// and the take it leaves is recovered with what was recorded up to within half a second of the loss.
+class RecordAsAPersonLosingTheDisplayTest : public RecordAsAPersonTest {
+protected:
+    // No screen reader: its bus and its walks end with the display.
+    void SetUp() override { Desktop::SetUp(); }
+};
+
+TEST_F(RecordAsAPersonLosingTheDisplayTest, ATakeWhoseDisplayServerDiesIsRecoveredUpToTheLoss)
+{
+    const test::MachinePauseWatch pauses;
+    ASSERT_NO_FATAL_FAILURE(recordAnArea());
+    useTheArea();
+    QThread::msleep(1500);
+    ASSERT_TRUE(waitForMovieSeconds(2)) << "the take stopped recording";
+    const double lost = hostTimeNow();
+    ASSERT_EQ(::kill(server_->serverPID(), SIGKILL), 0);
+    ASSERT_TRUE(app_.waitForFinished(60000)) << "the program runs on without its display";
+    const std::map<QString, qint64> movies = takeMovies();
+    ASSERT_EQ(movies.size(), 1u) << "the take left no movie";
+    const std::optional<Journalled> journal = journalled();
+    ASSERT_TRUE(journal) << "the take left no manifest with its start";
+
+    // As the offer at the next start recovers it.
+    const Result<RecordingOutput> recovered = TakeRecovery::recover(QFileInfo(movies.begin()->first).absolutePath());
+    ASSERT_TRUE(recovered) << recovered.error().message.toStdString();
+    expectTheAreaWasUsed(recovered->url);
+    expectKeptUpToTheFault(*journal, lost, recovered->url, pauses);
 }
 
 } // namespace
