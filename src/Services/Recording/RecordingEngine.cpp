@@ -480,9 +480,9 @@ FinishedTake RecordingEngine::finishedTake(const CaptureFileWriter::Result& resu
     take.stats = result.stats.toJSON();
     const CaptureFileWriter::Options& writer = writer_->options();
     if (writer.constantFrameRate) {
-        // Slots that repeat the picture before them: the grabber woke too late, or the encoder could not take it.
-        const std::int64_t missed = session_ ? session_->screenCounters().missedSlots : 0;
-        take.repeatedFrames = missed + result.stats.encoderBusyDrops;
+        // Slots that repeat the picture before them while the screen changed: the grabber woke too late or caught
+        // a slot before its change, or the encoder could not take a picture. A still screen repeats no fault.
+        take.repeatedFrames = result.stats.changedRepeats;
         if (auto warning = repeatedFramesWarning(*take.repeatedFrames, result.frameCount, double(writer.frameRate))) {
             noteProblem(CaptureError::targetUnavailable(*warning));
         }
