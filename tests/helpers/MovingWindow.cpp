@@ -1,9 +1,10 @@
 // A full-screen window whose picture keeps changing, for screen capture tests on compositors that send frames only
 // when the screen changes: green (#108020) with a red top-left quarter and a white square crossing the bottom half,
-// one step every N milliseconds (the first argument; 16 unless given), and a clock of the steps since it started
-// along the bottom edge (MovingWindowClock.h). The step is the time's, not a count of paints: a paint that comes
-// late skips steps, which a capture then sees as a gap of the window's own. Its first line on the standard output
-// says when the clock started, in milliseconds of the host's monotonic clock: "clock started at MS".
+// one step every N milliseconds (the first argument, fractions allowed: 16.667 paints 60 steps a second; 16 unless
+// given), and a clock of the steps since it started along the bottom edge (MovingWindowClock.h). Each step is
+// painted once, as its time comes; the step is the time's, not a count of paints: a paint that comes late skips
+// steps, which a capture then sees as a gap of the window's own. Its first line on the standard output says when
+// the clock started, in milliseconds of the host's monotonic clock: "clock started at MS".
 
 #include "MovingWindowClock.h"
 
@@ -15,22 +16,29 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 class MovingWindow final : public QRasterWindow {
 public:
-    explicit MovingWindow(int stepMilliseconds) : stepMilliseconds_(stepMilliseconds)
+    explicit MovingWindow(double stepMilliseconds) : stepNanoseconds_(stepMilliseconds * 1e6)
     {
         timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(stepMilliseconds);
+        timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            step_ = int(clock_.elapsed() / stepMilliseconds_);
-            update();
+            // A timer that fires early paints nothing: each picture is a new step.
+            if (const int step = int(double(clock_.nsecsElapsed()) / stepNanoseconds_); step != step_) {
+                step_ = step;
+                // Only the bottom quarter changes (the square and the clock): a paint small enough to keep its pace
+                // on a busy machine.
+                update(QRect(0, height() * 3 / 4, width(), height() - height() * 3 / 4));
+            }
+            scheduleNextStep();
         });
         clock_.start();
-        timer_.start();
+        scheduleNextStep();
     }
 
     qint64 clockStartMilliseconds() const { return clock_.msecsSinceReference(); }
@@ -48,7 +56,14 @@ protected:
     }
 
 private:
-    int stepMilliseconds_;
+    // The timer counts whole milliseconds: it is set for the next step's time each time, rounded up.
+    void scheduleNextStep()
+    {
+        const double next = (std::floor(double(clock_.nsecsElapsed()) / stepNanoseconds_) + 1) * stepNanoseconds_;
+        timer_.start(int(std::ceil((next - double(clock_.nsecsElapsed())) / 1e6)));
+    }
+
+    double stepNanoseconds_;
     QElapsedTimer clock_;
     QTimer timer_;
     int step_ = 0;
@@ -60,7 +75,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vorlen-moving-window"));
-    const int stepMilliseconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 16;
+    const double stepMilliseconds = argc > 1 ? std::max(1.0, QString::fromLocal8Bit(argv[1]).toDouble()) : 16.0;
     MovingWindow window(stepMilliseconds);
     window.setTitle(QStringLiteral("vorlen-moving-window"));
     std::printf("clock started at %lld\n", static_cast<long long>(window.clockStartMilliseconds()));

@@ -15,6 +15,10 @@ namespace vorlen {
 struct CaptureVideoFrame {
     QImage image;
     double hostTime = NAN; // NaN: no valid time; such a frame is refused
+    // Times the screen changed since the picture before this one was taken: more than one means pictures were on
+    // screen that no frame holds; 0, a grab made while no change was known (its picture may repeat the one before).
+    // Sources that do not count them give 1.
+    std::int64_t changes = 1;
 };
 
 // One captured run of audio: interleaved float samples (nominal range −1 to 1) and the host time of the first one.

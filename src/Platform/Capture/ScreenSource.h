@@ -24,6 +24,8 @@ struct ScreenFrame {
     Status status = Status::complete;
     QImage image;
     double hostTime = 0; // CLOCK_MONOTONIC seconds when the picture was taken
+    // As CaptureVideoFrame::changes, for a complete frame.
+    std::int64_t changes = 1;
 };
 
 // What a screen source captures. Pixels in the coordinates of the X screen (origin top left, y downward).

@@ -65,9 +65,26 @@ Result<std::unique_ptr<X11CompositeGrab>> X11CompositeGrab::attach(std::shared_p
 X11CompositeGrab::X11CompositeGrab(std::shared_ptr<X11Connection> connection, bool ownsConnection)
     : connection_(std::move(connection)), ownsConnection_(ownsConnection)
 {
-    // Alongside a compositing manager's own (manual) redirection this changes nothing on screen.
-    xcb_composite_redirect_subwindows(connection_->get(), connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
-    xcb_flush(connection_->get());
+    if (ownsConnection_) {
+        redirect(true);
+        xcb_flush(connection_->get());
+    }
+}
+
+void X11CompositeGrab::redirect(bool on)
+{
+    if (isRedirected_ == on) {
+        return;
+    }
+    // Alongside a compositing manager's own (manual) redirection this changes nothing on screen. Without one, every
+    // window then draws off screen and the server copies it onto the screen: twice the server's drawing.
+    xcb_connection_t* c = connection_->get();
+    if (on) {
+        xcb_composite_redirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    } else {
+        xcb_composite_unredirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    }
+    isRedirected_ = on;
 }
 
 X11CompositeGrab::~X11CompositeGrab()
@@ -86,7 +103,7 @@ X11CompositeGrab::~X11CompositeGrab()
     if (backdropPixmap_ != 0) {
         xcb_free_pixmap(c, backdropPixmap_);
     }
-    xcb_composite_unredirect_subwindows(c, connection_->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    redirect(false);
     xcb_flush(c);
 }
 
@@ -261,11 +278,15 @@ X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const st
         shown.push_back({children[index], outer, geometry->depth});
     }
     if (!leavesOut && !always) {
+        // On a shared connection the windows stay redirected only while some are left out.
+        redirect(ownsConnection_);
         return Composed::nothingLeftOut;
     }
     if (!preparePixmap(rect.size())) {
         return Composed::refused;
     }
+    // Redirected now, each window's pixmap starts as a copy of what it shows.
+    redirect(true);
 
     // The desktop's background first, for bare root that a left-out window covered: the wallpaper of
     // _XROOTPMAP_ID, else the root's own background; black when the root has none.

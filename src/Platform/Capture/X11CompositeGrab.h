@@ -18,7 +18,8 @@ class X11Connection;
 
 // Pictures of the screen without some of its windows, as the magnifier shows what lies under itself and as
 // recordings and stills leave out this program and the excluded windows: the top-level windows are kept off screen
-// by the X server (Composite, automatic redirection, for this object's life) and the picture is put together in
+// by the X server (Composite, automatic redirection: for this object's life when open(), on a connection attached
+// only while compose() finds windows to leave out) and the picture is put together in
 // the server from their own contents, bottom to top, leaving out the windows asked. Where no window lies the
 // root's own pixels show; under a left-out window that covered bare root, the wallpaper of _XROOTPMAP_ID, else the
 // root's own background (black only when the root has none). Without the Composite extension open() fails.
@@ -49,12 +50,14 @@ public:
 private:
     X11CompositeGrab(std::shared_ptr<X11Connection> connection, bool ownsConnection);
     std::set<std::uint32_t> topLevelsOf(const std::set<std::uint32_t>& windows);
+    void redirect(bool on);
     bool preparePixmap(const QSize& size);
     // The root window's background over `region` (the screen's pixels) into pixmap(), whose top-left is `origin`.
     void drawRootBackground(const QRegion& region, const QPoint& origin);
 
     std::shared_ptr<X11Connection> connection_;
     bool ownsConnection_ = false;
+    bool isRedirected_ = false;
     std::uint32_t pixmap_ = 0;
     std::uint32_t gc_ = 0;
     QSize pixmapSize_;

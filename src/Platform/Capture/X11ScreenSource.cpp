@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -207,6 +208,13 @@ std::optional<std::uint32_t> topLevel(xcb_connection_t* connection, std::uint32_
     return std::nullopt;
 }
 
+// Whether an event numbered `eventSequence` (the last request of ours the server had handled when it made the event)
+// was made before the server handled `request`.
+bool isBefore(std::uint16_t eventSequence, unsigned int request)
+{
+    return std::int16_t(std::uint16_t(eventSequence - std::uint16_t(request))) < 0;
+}
+
 } // namespace
 
 struct X11ScreenSource::Grabber {
@@ -225,10 +233,27 @@ struct X11ScreenSource::Grabber {
     QRect followedDisplay;
     QSize screenSize;
     bool isMapped = true;
+    // A new picture is due whatever the damage says: the first, a resize, a display that moved, a refused grab.
     bool changed = true;
+    // Changes of the screen since the last grab: each damage report, the report then asked for again at once, so a
+    // second change before the next slot is one more report.
+    std::int64_t changes = 0;
+    // Changes the last grab holds, counted as their reports come in.
+    std::int64_t grabbedChanges = 0;
+    // A change came between the last grab's clearing of the damage and the grab: later ones went unreported until
+    // it was asked for again, so the next slot grabs.
+    bool isUnsure = false;
+    // The last grab's requests: the damage cleared, then the picture read.
+    unsigned int subtractSequence = 0;
+    unsigned int grabSequence = 0;
     // Puts a picture together without request.leaveOut's windows while one of them lies over the area.
     std::unique_ptr<X11CompositeGrab> composite;
     bool lastComposed = false;
+    // What the last look at the window tree found: a window to leave out over the area, for these windows. The tree
+    // is looked at again when a top-level window maps, unmaps, moves, restacks or goes, or the windows change.
+    bool isLeavingOut = false;
+    bool treeChanged = true;
+    std::set<std::uint32_t> lastLeaveOut;
     // Grabs in a row the server refused (the area left the screen).
     int refusedGrabs = 0;
 
@@ -251,8 +276,12 @@ struct X11ScreenSource::Grabber {
     // left the screen; `error` then says why.
     bool followDisplay(std::optional<Error>& error);
     void run();
+    // Waits for `deadline` on the host clock, taking the server's events as they come. False when the source must
+    // end (`error` then says why) or is stopping.
+    bool waitUntil(double deadline, std::optional<Error>& error);
     // False when the source must end; `error` then says why.
     bool handleEvents(std::optional<Error>& error);
+    void noteDamage(std::uint16_t sequence, bool& rearm);
     std::optional<QImage> grab();
     void release();
 };
@@ -303,8 +332,10 @@ Result<void> X11ScreenSource::Grabber::prepare()
             }
             composite = std::move(*opened);
         }
-        // The root's size follows the displays: a display unplugged or switched to a smaller mode shrinks it.
-        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // The root's size follows the displays: a display unplugged or switched to a smaller mode shrinks it. Its
+        // children's comings and goings say when a window to leave out may lie over the area.
+        const std::uint32_t events = std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY) |
+                                     (composite ? std::uint32_t(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) : 0u);
         xcb_change_window_attributes(c, drawable, XCB_CW_EVENT_MASK, &events);
         if (request.followedDisplay) {
             followedOutput = connection->has(X11Extension::randr) ? *request.followedDisplay : 0;
@@ -398,10 +429,16 @@ bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
     bool renamePixmap = false;
     bool displayChanged = false;
     const bool hasRandR = connection->has(X11Extension::randr);
+    bool rearm = false;
     while (X11Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
         const std::uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY ||
+            type == XCB_REPARENT_NOTIFY || type == XCB_DESTROY_NOTIFY || type == XCB_CIRCULATE_NOTIFY ||
+            type == XCB_GRAVITY_NOTIFY) {
+            treeChanged = true;
+        }
         if (type == connection->damageFirstEvent() + XCB_DAMAGE_NOTIFY) {
-            changed = true;
+            noteDamage(event->sequence, rearm);
         } else if (hasRandR && (type == connection->randrFirstEvent() + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                                 type == connection->randrFirstEvent() + XCB_RANDR_NOTIFY)) {
             displayChanged = true;
@@ -422,9 +459,13 @@ bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
                 return false;
             }
         } else if (type == XCB_MAP_NOTIFY) {
-            renamePixmap = true;
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
+            renamePixmap = renamePixmap || (window != 0 && map->window == window);
         } else if (type == XCB_UNMAP_NOTIFY) {
-            isMapped = false;
+            const auto* unmap = reinterpret_cast<const xcb_unmap_notify_event_t*>(event.get());
+            if (window != 0 && unmap->window == window) {
+                isMapped = false;
+            }
         } else if (type == XCB_DESTROY_NOTIFY) {
             const auto* destroy = reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get());
             if (destroy->window == window) {
@@ -432,6 +473,11 @@ bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
                 return false;
             }
         }
+    }
+    if (rearm) {
+        // The damage reports again only once cleared: cleared now, the next change is a report of its own.
+        xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
+        xcb_flush(c);
     }
     if (!connection->isAlive()) {
         error = Error::make(Error::Code::io,
@@ -448,6 +494,42 @@ bool X11ScreenSource::Grabber::handleEvents(std::optional<Error>& error)
     return true;
 }
 
+void X11ScreenSource::Grabber::noteDamage(std::uint16_t sequence, bool& rearm)
+{
+    if (isBefore(sequence, subtractSequence)) {
+        ++grabbedChanges; // reported late: the grab cleared it and holds it
+        return;
+    }
+    rearm = true;
+    if (isBefore(sequence, grabSequence)) {
+        ++grabbedChanges;
+        isUnsure = true;
+        return;
+    }
+    ++changes;
+}
+
+bool X11ScreenSource::Grabber::waitUntil(double deadline, std::optional<Error>& error)
+{
+    const int fd = xcb_get_file_descriptor(connection->get());
+    while (true) {
+        if (!handleEvents(error)) {
+            return false;
+        }
+        if (stopping.load(std::memory_order_relaxed)) {
+            return false;
+        }
+        const double remaining = deadline - hostTimeNow();
+        if (remaining <= 0) {
+            return true;
+        }
+        const auto whole = std::int64_t(remaining);
+        const timespec timeout{whole, long((remaining - double(whole)) * 1e9)};
+        pollfd readable{fd, POLLIN, 0};
+        ppoll(&readable, 1, &timeout, nullptr);
+    }
+}
+
 std::optional<QImage> X11ScreenSource::Grabber::grab()
 {
     if (drawable == 0 || !isMapped) {
@@ -459,6 +541,8 @@ std::optional<QImage> X11ScreenSource::Grabber::grab()
     if (!segment) {
         return std::nullopt;
     }
+    // Cleared before the grab, so a change during the grab marks the next slot.
+    subtractSequence = xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE).sequence;
     std::uint32_t source = drawable;
     QPoint from(area.x, area.y);
     lastComposed = false;
@@ -467,26 +551,33 @@ std::optional<QImage> X11ScreenSource::Grabber::grab()
         if (request.leaveOutNow) {
             leaveOut.merge(request.leaveOutNow());
         }
-        // While nothing to leave out lies over the area, the screen is read as it is, at the plain grab's cost.
-        const X11CompositeGrab::Composed composed =
-            composite->compose(QRect(area.x, area.y, area.width, area.height), leaveOut);
-        if (composed == X11CompositeGrab::Composed::refused) {
-            pool->give(segment);
-            ++refusedGrabs;
-            return std::nullopt;
+        // While nothing to leave out lies over the area, the screen is read as it is, at the plain grab's cost, and
+        // the window tree only when it changed.
+        if (isLeavingOut || treeChanged || leaveOut != lastLeaveOut) {
+            treeChanged = false;
+            const X11CompositeGrab::Composed composed =
+                composite->compose(QRect(area.x, area.y, area.width, area.height), leaveOut);
+            lastLeaveOut = std::move(leaveOut);
+            isLeavingOut = composed == X11CompositeGrab::Composed::composed;
+            if (composed == X11CompositeGrab::Composed::refused) {
+                treeChanged = true;
+                pool->give(segment);
+                ++refusedGrabs;
+                return std::nullopt;
+            }
         }
-        if (composed == X11CompositeGrab::Composed::composed) {
+        if (isLeavingOut) {
             source = composite->pixmap();
             from = QPoint(0, 0);
             lastComposed = true;
         }
     }
     xcb_generic_error_t* rawError = nullptr;
-    const X11Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
-        c,
+    const xcb_shm_get_image_cookie_t cookie =
         xcb_shm_get_image(c, source, std::int16_t(from.x()), std::int16_t(from.y()), std::uint16_t(area.width),
-                          std::uint16_t(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0),
-        &rawError));
+                          std::uint16_t(area.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id, 0);
+    grabSequence = cookie.sequence;
+    const X11Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, &rawError));
     const X11Reply<xcb_generic_error_t> error(rawError);
     if (!reply || error) {
         pool->give(segment);
@@ -506,25 +597,39 @@ void X11ScreenSource::Grabber::run()
     std::int64_t slot = 0;
     bool delivered = false;
     std::optional<Error> error;
-    while (!stopping.load(std::memory_order_relaxed)) {
-        sleepUntilHostTime(start + double(slot) * period);
-        if (stopping.load(std::memory_order_relaxed)) {
-            break;
+    while (waitUntil(start + double(slot) * period, error)) {
+        // A late wake-up or a slow grab takes the picture for the slot the clock is in: the slots passed repeat the
+        // picture before them. Each picture is stamped with its slot's time, so the writer puts it in that slot.
+        const auto current = std::max(slot, std::int64_t(std::floor((hostTimeNow() - start) / period)));
+        if (current > slot) {
+            const std::scoped_lock lock(countersMutex);
+            counters.missedSlots += current - slot;
         }
-        if (!handleEvents(error)) {
-            break;
-        }
-        const double now = hostTimeNow();
+        slot = current;
+        const double slotTime = start + double(slot) * period;
         std::optional<QImage> image;
-        if (changed || !delivered) {
-            // Cleared before the grab, so a change during the grab marks the next slot.
-            xcb_damage_subtract(connection->get(), damage, XCB_NONE, XCB_NONE);
+        std::int64_t pictureChanges = 0;
+        if (changed || changes > 0 || isUnsure || !delivered) {
+            const bool isDue = changed || !delivered;
+            const double before = hostTimeNow();
+            grabbedChanges = changes;
+            changes = 0;
+            isUnsure = false;
             image = grab();
-            changed = !image.has_value();
-            if (image) {
-                const std::scoped_lock lock(countersMutex);
-                counters.grabSeconds += hostTimeNow() - now;
+            // The reports that came in during the grab say which changes it holds and which came after it.
+            if (!handleEvents(error)) {
+                break;
             }
+            if (image) {
+                changed = false;
+                pictureChanges = grabbedChanges + (isDue ? 1 : 0);
+                const std::scoped_lock lock(countersMutex);
+                counters.grabSeconds += hostTimeNow() - before;
+            } else {
+                changed = true;
+                changes += grabbedChanges;
+            }
+            grabbedChanges = 0;
         }
         if (refusedGrabs > 2 * frameRate) {
             // Two seconds without a picture of a mapped source: the display is gone, and its last picture must not
@@ -533,23 +638,17 @@ void X11ScreenSource::Grabber::run()
             break;
         }
         if (image) {
-            handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), now});
+            handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), slotTime, pictureChanges});
             delivered = true;
             const std::scoped_lock lock(countersMutex);
             ++counters.complete;
             counters.composed += lastComposed ? 1 : 0;
         } else if (delivered) {
-            handOff->deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
+            handOff->deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), slotTime});
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;
         }
-        // A slow grab or a late wake-up grabs for the slot it ran into at once.
-        std::int64_t missed = 0;
-        slot = nextScreenSlot(slot, hostTimeNow() - start, period, missed);
-        if (missed > 0) {
-            const std::scoped_lock lock(countersMutex);
-            counters.missedSlots += missed;
-        }
+        ++slot;
     }
     handOff->end(error);
 }

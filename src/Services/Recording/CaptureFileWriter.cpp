@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace vorlen {
@@ -34,6 +35,11 @@ constexpr double kSnapDistance = 0.02;
 constexpr double kDriftDeadband = 0.00025;
 constexpr double kLeadingSilenceThreshold = 0.0005;
 constexpr double kMaxSilenceSeconds = 600;
+// A gap of at most this long after a screen that changed in this many of its last eight slots is a fault of the
+// recording, not the screen's own pace.
+constexpr double kShortGapSeconds = 0.1;
+constexpr int kBusyRecentSlots = 6;
+constexpr std::uint64_t kRecentSlotsMask = 0xFF;
 
 vorlen::Result<bool> appendedOrError(const vorlen::Result<void>& appended)
 {
@@ -302,6 +308,7 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
             // slot it would leave a hole in the grid for good.
             if (!fillSlotsLocked(slot - 1, false)) {
                 ++stats_.encoderBusyDrops;
+                droppedChanges_ += frame.changes;
                 return false;
             }
             pts = slot;
@@ -323,12 +330,14 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
         }
         if (!appended.value()) {
             ++stats_.encoderBusyDrops;
+            droppedChanges_ += frame.changes;
             return false;
         }
         if (isGridMode()) {
             lastVideoTL_ = double(slot) / rate;
             lastSlot_ = slot;
             hasLastImage_ = true;
+            noteChangedRepeatsLocked(slot, frame.changes);
         } else {
             lastVideoTL_ = time;
             lastFreePts_ = pts;
@@ -351,6 +360,29 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
         }
     }
     return true;
+}
+
+void CaptureFileWriter::noteChangedRepeatsLocked(std::int64_t slot, std::int64_t changes)
+{
+    if (changes <= 0 && lastChangedSlot_ >= 0) {
+        return; // a grab that brought nothing new is one more repeat before the next change
+    }
+    const std::int64_t repeated = slot - lastChangedSlot_ - 1;
+    // Each change beyond the picture's own was on screen during one of the repeated slots before it: a picture the
+    // grabber or the encoder missed.
+    const std::int64_t lost = std::max<std::int64_t>(0, changes + droppedChanges_ - 1);
+    std::int64_t counted = std::min(repeated, lost);
+    // A short gap in a screen that had a new picture in nearly every slot before it: the picture came a little
+    // late for its slot. A screen changing at a lower rate (a 30 fps video) or that was still repeats no fault.
+    const int recent = std::popcount(changedSlots_ & kRecentSlotsMask);
+    const auto shortGap = std::max<std::int64_t>(1, std::llround(kShortGapSeconds * effectiveFrameRate()));
+    if (repeated > 0 && repeated <= shortGap && recent >= kBusyRecentSlots) {
+        counted = repeated;
+    }
+    stats_.changedRepeats += counted;
+    changedSlots_ = repeated + 1 >= 64 ? 1 : (changedSlots_ << (repeated + 1)) | 1;
+    lastChangedSlot_ = slot;
+    droppedChanges_ = 0;
 }
 
 bool CaptureFileWriter::fillSlotsLocked(std::int64_t target, bool wait)

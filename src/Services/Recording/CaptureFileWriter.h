@@ -196,6 +196,8 @@ private:
     // Repeats the last picture in the empty slots up to `target`, at most two seconds of them unless `wait`. False
     // when the encoder could not take one at once (the rest stays open) or the movie failed.
     bool fillSlotsLocked(std::int64_t target, bool wait);
+    // Counts the repeats before a live frame written at `slot` that the screen's changes say were not still.
+    void noteChangedRepeatsLocked(std::int64_t slot, std::int64_t changes);
     void recordFailure(const CaptureError& error);
     bool refusedQuickly(double hostTime) const;
     void startPacerLocked();
@@ -232,6 +234,11 @@ private:
     SourceClock micClock_;
     Stats stats_;
     bool hasLastImage_ = false; // the movie writer holds the last live frame, converted, for duplicates
+    // The slot of the last live frame that brought a change, the changes of frames dropped since, and which of the
+    // slots up to it had a change (bit 0: that slot, bit 1: the one before, ...).
+    std::int64_t lastChangedSlot_ = -1;
+    std::int64_t droppedChanges_ = 0;
+    std::uint64_t changedSlots_ = 0;
     std::unique_ptr<CapturePacer> pacer_;
     std::optional<DiskSpaceGuard> diskGuard_;
 };

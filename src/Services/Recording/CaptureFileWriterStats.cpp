@@ -38,6 +38,7 @@ JSONValue CaptureFileWriterStats::toJSON() const
         .set("sourceFrames", sourceFrames)
         .set("duplicatedFrames", duplicatedFrames)
         .set("encoderBusyDrops", encoderBusyDrops)
+        .set("changedRepeats", changedRepeats)
         .set("system", system)
         .set("microphone", microphone)
         .done();
@@ -49,6 +50,7 @@ CaptureFileWriterStats CaptureFileWriterStats::fromJSON(const DecodeNode& node)
     stats.sourceFrames = node.get<std::int64_t>("sourceFrames");
     stats.duplicatedFrames = node.get<std::int64_t>("duplicatedFrames");
     stats.encoderBusyDrops = node.get<std::int64_t>("encoderBusyDrops");
+    stats.changedRepeats = node.get<std::int64_t>("changedRepeats");
     stats.system = node.get<Audio>("system");
     stats.microphone = node.get<Audio>("microphone");
     return stats;

@@ -329,9 +329,9 @@ void RecordingEngine::runJournal()
 
 std::int64_t RecordingEngine::repeatedFramesLocked(const CaptureFileWriter::Stats& stats) const
 {
-    // Slots that repeat the picture before them: the grabber woke too late, or the encoder could not take it.
-    const std::int64_t missed = session_ && isSessionCounting_ ? session_->screenCounters().missedSlots : 0;
-    return missed + stats.encoderBusyDrops;
+    // Slots that repeat the picture before them while the screen changed: the grabber woke too late or caught a
+    // slot before its change, or the encoder could not take a picture. A still screen repeats no fault.
+    return stats.changedRepeats;
 }
 
 void RecordingEngine::journalFrames()

@@ -186,7 +186,7 @@ void ScreenCaptureSession::handleFrame(const ScreenFrame& frame)
                           .arg(size.height()));
         }
         lastPictureSize_ = size;
-        writer_.appendVideo(CaptureVideoFrame{frame.image, frame.hostTime});
+        writer_.appendVideo(CaptureVideoFrame{frame.image, frame.hostTime, frame.changes});
         return;
     }
     {

@@ -52,7 +52,6 @@ public:
     struct Handlers {
         FrameHandler onFrame;
         StopHandler onStop;
-        std::int64_t missedSlots = 0; // slots the source says it woke too late for
     };
     explicit EngineTakeScreen(std::shared_ptr<Handlers> handlers) : handlers_(std::move(handlers)) {}
     Result<void> start(const ScreenSourceRequest&, FrameHandler onFrame, StopHandler onStop) override
@@ -66,12 +65,7 @@ public:
         handlers_->onFrame = nullptr;
         handlers_->onStop = nullptr;
     }
-    ScreenSourceCounters counters() const override
-    {
-        ScreenSourceCounters counters;
-        counters.missedSlots = handlers_->missedSlots;
-        return counters;
-    }
+    ScreenSourceCounters counters() const override { return {}; }
 
 private:
     std::shared_ptr<Handlers> handlers_;
@@ -260,15 +254,23 @@ TEST_F(RecordingEngineTakeTest, ASourceThatStopsEndsTheTakeWithItsReason)
     EXPECT_NEAR(project->recording->duration, 1.0, 2.0 / kEngineTakeRate);
 }
 
-// A take whose screen source could not keep up: once more than a few of its pictures are repeats of the one before
-// (more than 5 % of the frames and more than a second of them), what the person reads after the save says so.
+// A take whose screen source could not keep up: once more than a few of its slots repeat the picture before them
+// while the screen changed (more than 5 % of the frames and more than a second of them), what the person reads after
+// the save says so. A screen that was still as long repeats as many slots, and nobody is told of a fault.
 TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
 {
+    constexpr int kLostPicturesTakeSeconds = 8;
     struct Row {
-        std::int64_t missed;
+        const char* name;
+        std::int64_t gaps; // slots without a new picture
+        // The screen did not change in them: idle slots, one run of them; or it did: one slot in four, each picture
+        // after one holds two changes.
+        bool isStill;
+        std::int64_t counted;
         bool isTold;
     };
-    for (const Row row : {Row{40, true}, Row{25, false}}) {
+    for (const Row row : {Row{"lost while changing", 40, false, 40, true}, Row{"a few lost", 25, false, 25, false},
+                          Row{"a still screen", 40, true, 0, false}}) {
         auto screen = std::make_shared<EngineTakeScreen::Handlers>();
         engines_.startSources = [this, screen](RecordingEngine& engine) {
             live_ = &engine;
@@ -285,25 +287,37 @@ TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
         startTake();
         ASSERT_TRUE(screen->onFrame);
         QImage image(64, 36, QImage::Format_RGB32);
-        for (int i = 0; i < 3 * kEngineTakeRate; ++i) {
-            image.fill(QColor(i % 200, 40, 40));
-            screen->onFrame(ScreenFrame{ScreenFrame::Status::complete, image.copy(), clock_.now()});
+        std::int64_t gaps = 0;
+        std::int64_t changes = 1;
+        for (int i = 0; i < kLostPicturesTakeSeconds * kEngineTakeRate; ++i) {
+            const bool isGap = row.isStill ? i >= kEngineTakeRate && gaps < row.gaps : i % 4 == 2 && gaps < row.gaps;
+            if (isGap) {
+                ++gaps;
+                if (row.isStill) {
+                    screen->onFrame(ScreenFrame{ScreenFrame::Status::idle, QImage(), clock_.now()});
+                } else {
+                    ++changes; // a picture the source missed
+                }
+            } else {
+                image.fill(QColor(i % 200, 40, 40));
+                screen->onFrame(ScreenFrame{ScreenFrame::Status::complete, image.copy(), clock_.now(), changes});
+                changes = 1;
+            }
             clock_.advance(1.0 / kEngineTakeRate);
         }
-        screen->missedSlots = row.missed;
         controller_->stopRecording();
         ASSERT_TRUE(waitFor([this] { return saved_ || failed_; }));
         ASSERT_TRUE(saved_) << failed_->message.toStdString();
         const QString told = controller_->lastWarnings.join(QLatin1Char('\n'));
-        EXPECT_EQ(told.contains(QStringLiteral("too busy to record every picture: %1 of").arg(row.missed)), row.isTold)
-            << row.missed << ": " << told.toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("too busy to record every picture: %1 of").arg(row.counted)), row.isTold)
+            << row.name << ": " << told.toStdString();
         // The project keeps the count, so the editor can say it again.
         const Result<Project> project = ProjectBundle::load(*saved_);
         ASSERT_TRUE(project);
         ASSERT_TRUE(project->recording);
-        EXPECT_EQ(project->recording->repeatedFrames, row.missed);
+        EXPECT_EQ(project->recording->repeatedFrames, row.counted) << row.name;
         ASSERT_TRUE(project->recording->frameCount);
-        EXPECT_GE(*project->recording->frameCount, 3 * kEngineTakeRate);
+        EXPECT_GE(*project->recording->frameCount, kLostPicturesTakeSeconds * kEngineTakeRate - 1) << row.name;
     }
 }
 

@@ -10,7 +10,8 @@ TEST(CaptureFileWriterStatsTest, EncodesEveryCounterAndRequiresEveryKey)
 {
     const CaptureFileWriterStats fresh;
     const JSONValue json = fresh.toJSON();
-    for (const char* key : {"sourceFrames", "duplicatedFrames", "encoderBusyDrops", "system", "microphone"}) {
+    for (const char* key :
+         {"sourceFrames", "duplicatedFrames", "encoderBusyDrops", "changedRepeats", "system", "microphone"}) {
         EXPECT_NE(json[key], nullptr) << key;
     }
     EXPECT_EQ(json["system"]->objectValue()->size(), 9u);
@@ -18,6 +19,7 @@ TEST(CaptureFileWriterStatsTest, EncodesEveryCounterAndRequiresEveryKey)
 
     CaptureFileWriterStats stats;
     stats.sourceFrames = 7;
+    stats.changedRepeats = 3;
     stats.microphone.maxJitterMs = 4.5;
     stats.system.trimmed = 2;
     const auto decoded = decodeDocument<CaptureFileWriterStats>(stats.toJSON());

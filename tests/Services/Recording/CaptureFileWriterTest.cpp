@@ -105,6 +105,50 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"stallFillsAtMostTwoSeconds", {0, 5.0}, {0, 300}, 120}),
     [](const auto& row) { return std::string(row.param.name); });
 
+struct RepeatCase {
+    const char* name;
+    // One letter a slot: 'n' a new picture holding one change, a digit one holding that many, 's' a grab that found
+    // nothing new, '.' no picture (an idle slot or one the grabber missed).
+    const char* pattern;
+    std::int64_t expectedRepeats;
+};
+
+class ChangedRepeatsTest : public testing::TestWithParam<RepeatCase> {};
+
+// Slots that repeat the picture before them count only while the screen changed.
+TEST_P(ChangedRepeatsTest, CountsTheRepeatsOfAChangingScreen)
+{
+    const QTemporaryDir folder;
+    CaptureFileWriter writer(gridOptions(folder.path()));
+    const std::string pattern = GetParam().pattern;
+    for (std::size_t slot = 0; slot < pattern.size(); ++slot) {
+        const char kind = pattern[slot];
+        if (kind == '.') {
+            continue;
+        }
+        CaptureVideoFrame frame = frameAt(kStart + double(slot) / kRate, int(slot % 200));
+        frame.changes = kind >= '0' && kind <= '9' ? kind - '0' : kind == 's' ? 0 : 1;
+        ASSERT_TRUE(writer.appendVideo(frame)) << slot;
+    }
+    EXPECT_EQ(writer.currentStats().changedRepeats, GetParam().expectedRepeats);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChangedRepeatsTest,
+    testing::Values(
+        // A 60 Hz picture a slot late: the slot before it repeats, the next picture holds two changes.
+        RepeatCase{"lateForItsSlot", "nnnnnnnnnn.2nnnnnnnnn.2nn", 2},
+        // The grabber missed three slots of a changing screen; its next picture holds all four changes.
+        RepeatCase{"missedSlots", "nnn...4nnn", 3},
+        // A short gap in a screen new in nearly every slot before it, though no change was lost in it.
+        RepeatCase{"shortGapWhileBusy", "nnnnnnnnnn..nnnnnnnnnnnn.nnnn", 3},
+        // A grab that found nothing new repeats like an idle slot.
+        RepeatCase{"unchangedGrab", "nnnnnnnnnnsnnnnnn", 1},
+        // A screen at half the slot rate (a 30 fps video) and one that stood still repeat slots without a fault.
+        RepeatCase{"halfRate", "n.n.n.n.n.n.n.n.n.n.n.n.n.n.", 0},
+        RepeatCase{"stillThenTyping", "nnnnnnnnnn..........................n.........n", 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 struct PreparedCase {
     const char* name;
     QSize prepared;
