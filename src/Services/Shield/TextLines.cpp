@@ -2,6 +2,7 @@
 
 #include "Platform/Text/GraphemeText.h"
 #include "Services/Shield/SecretDetector.h"
+#include "Services/Shield/SecretPatterns.h"
 
 #include <QImage>
 
@@ -102,6 +103,34 @@ bool holdsMarks(const QImage& grey, const QRectF& region)
     return 3 * marked >= x1 - x0;
 }
 
+// Whether `region` (fractions of the grey picture) holds any ink at all: a pixel far from the usual brightness of
+// its own pixel row there. A character cell of a monospaced row does unless it is a blank, even a full stop's; a bar
+// or a window's edge that a recognised box reaches into is of one level along each row, and holds none.
+bool holdsInk(const QImage& grey, const QRectF& region)
+{
+    const int x0 = std::max(static_cast<int>(std::floor(region.left() * grey.width())), 0);
+    const int x1 = std::min(static_cast<int>(std::ceil(region.right() * grey.width())), grey.width());
+    const int y0 = std::max(static_cast<int>(std::floor(region.top() * grey.height())), 0);
+    const int y1 = std::min(static_cast<int>(std::ceil(region.bottom() * grey.height())), grey.height());
+    if (x1 - x0 < 2 || y1 - y0 < 2) {
+        return false;
+    }
+    constexpr int kContrast = 64; // as holdsMarks: the core of a stroke, not compression's noise
+    std::vector<uchar> levels;
+    int inked = 0;
+    for (int y = y0; y < y1; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        levels.assign(row + x0, row + x1);
+        const auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
+        std::nth_element(levels.begin(), middle, levels.end());
+        const int ground = *middle;
+        for (int x = x0; x < x1; ++x) {
+            inked += std::abs(row[x] - ground) > kContrast ? 1 : 0;
+        }
+    }
+    return inked >= 2;
+}
+
 } // namespace
 
 Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImage& picture,
@@ -122,7 +151,13 @@ Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImag
         }
         return holdsMarks(grey, region);
     };
-    return sightings(pieces.value(), QSizeF(picture.width(), picture.height()), options, marked);
+    const Marks inked = [&picture, &grey](const QRectF& region) {
+        if (grey.isNull()) {
+            grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        }
+        return holdsInk(grey, region);
+    };
+    return sightings(pieces.value(), QSizeF(picture.width(), picture.height()), options, marked, inked);
 }
 
 namespace {
@@ -701,10 +736,91 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
     return found;
 }
 
+// Whether a finding is a token whose characters run on without a blank to its end: a service's token, a web token,
+// a random-looking string, a value assigned to a secret's name. Recognition stops reading such a run where a letter is
+// misread, skipped or split off, never where the token ends; a URL's credentials end at their "@", before the host.
+bool runsToInkEnd(const SecretMatch& match)
+{
+    switch (match.kind) {
+    case SecretKind::apiKey:
+        return match.label != QLatin1String("Credentials in URL");
+    case SecretKind::jwt:
+    case SecretKind::highEntropy:
+        return true;
+    case SecretKind::envValue:
+        // A value assigned to a name, a token or a password: its closing quote at most is masked with it.
+        return !match.text.contains(QLatin1String("://"));
+    default:
+        return false;
+    }
+}
+
+// The monospaced grid of a row at a finding's last character `last` (of the line's text): the middle of that
+// character's cell and the advance from one cell to the next, both fractions of the picture's width, from the
+// character boxes of the piece it stands in (their middles, as a box's width is its ink's, not its cell's).
+struct CellGrid {
+    double lastCentre = 0;
+    double advance = 0;
+};
+std::optional<CellGrid> cellGrid(const AssembledLine& line, qsizetype last)
+{
+    for (const TextPiece& entry : line.pieces) {
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        if (last < entry.offset || last >= entry.offset + count) {
+            continue;
+        }
+        const std::vector<QRectF>& boxes = entry.piece.characterBoxes;
+        if (static_cast<qsizetype>(boxes.size()) == count && count >= 4) {
+            const double spread = boxes.back().center().x() - boxes.front().center().x();
+            const double advance = spread / static_cast<double>(count - 1);
+            if (advance > 0 && std::abs(advance * static_cast<double>(count) - entry.piece.box.width()) <
+                                   0.25 * entry.piece.box.width()) {
+                return CellGrid{boxes[static_cast<size_t>(last - entry.offset)].center().x(), advance};
+            }
+        }
+        if (count >= 4 && entry.piece.box.width() > 0) {
+            const double advance = entry.piece.box.width() / (static_cast<double>(count) - 0.4);
+            return CellGrid{entry.piece.box.right() -
+                                (static_cast<double>(entry.offset + count - 1 - last) + 0.3) * advance,
+                            advance};
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The right edge of a token's run of characters on its row (a fraction of the picture's width): on from its last
+// read character over the cells of the row's grid that hold ink, up to the first blank cell, and no further than a
+// token of known length reaches (its read characters `read`). Each cell is probed in its middle, clear of its
+// neighbours' ink, over the rows `top` to `bottom`.
+double inkEnd(const CellGrid& grid, double top, double bottom, const QString& read, const Marks& inked)
+{
+    qsizetype readCharacters = 0;
+    for (const QChar c : read) {
+        readCharacters += c.isSpace() || c.isLowSurrogate() ? 0 : 1;
+    }
+    const int length = SecretPatterns::tokenLength(read);
+    // A token of known length: the characters recognition did not read, and one more for a letter read as two.
+    constexpr qsizetype kLongestRun = 400;
+    const qsizetype most = length > 0 ? std::max<qsizetype>(length - readCharacters, 0) + 1 : kLongestRun;
+    double right = grid.lastCentre + 0.5 * grid.advance;
+    for (qsizetype k = 1; k <= most; ++k) {
+        const double centre = grid.lastCentre + static_cast<double>(k) * grid.advance;
+        if (centre + 0.3 * grid.advance > 1.0) {
+            break;
+        }
+        if (!inked(QRectF(centre - 0.3 * grid.advance, top, 0.6 * grid.advance, bottom - top))) {
+            break;
+        }
+        right = std::min(centre + 0.5 * grid.advance, 1.0);
+    }
+    return right;
+}
+
 } // namespace
 
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
-                                      const SecretScanOptions& options, const Marks& marked)
+                                      const SecretScanOptions& options, const Marks& marked, const Marks& inked)
 {
     const double aspect = size.width() / std::max(size.height(), 1.0);
     const std::vector<AssembledLine> lines = assembleLines(pieces, aspect);
@@ -774,6 +890,11 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         });
         findings.push_back(std::move(part));
     }
+    // The line of each sighting found from here on.
+    std::vector<size_t> onRow;
+    std::stable_sort(findings.begin(), findings.end(), [](const Found& a, const Found& b) {
+        return a.line != b.line ? a.line < b.line : a.from < b.from;
+    });
     for (Found& finding : findings) {
         const AssembledLine& line = lines[finding.line];
         SecretMatch& match = finding.match;
@@ -796,7 +917,40 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (finding.left >= 0 && finding.left < box.left()) {
             box.setLeft(finding.left);
         }
-        found.emplace_back(match.kind, match.text, padded(box, lineRect, size), match.confidence, match.label);
+        // The mask reaches the token's end, wherever recognition stopped reading it.
+        if (inked && runsToInkEnd(match) && finding.to - finding.from >= 6) {
+            if (const std::optional<CellGrid> grid = cellGrid(line, finding.to - 1)) {
+                box.setRight(
+                    std::max(box.right(), inkEnd(*grid, matchRect.top(), matchRect.bottom(), match.text, inked)));
+            }
+        }
+        // A token read in two pieces (cut at a full stop or a misread letter) is one once the first reaches over
+        // the second: one mask, the stronger finding's, with both texts.
+        const QRectF mask = padded(box, lineRect, size);
+        const size_t rowStart = found.size() - std::min(found.size(), onRow.size());
+        bool joined = false;
+        for (size_t k = rowStart; k < found.size() && !joined; ++k) {
+            if (onRow[k - rowStart] != finding.line || !found[k].rect.intersects(mask)) {
+                continue;
+            }
+            const QRectF before = found[k].rect;
+            const double overlap = std::min(before.right(), mask.right()) - std::max(before.left(), mask.left());
+            if (overlap * size.width() > 0.3 * mask.height() * size.height()) {
+                SecretSighting merged =
+                    found[k].confidence >= match.confidence
+                        ? found[k]
+                        : SecretSighting(match.kind, match.text, mask, match.confidence, match.label);
+                const bool first = before.left() <= mask.left();
+                merged = SecretSighting(merged.kind, first ? found[k].text + match.text : match.text + found[k].text,
+                                        before.united(mask), merged.confidence, merged.label);
+                found[k] = std::move(merged);
+                joined = true;
+            }
+        }
+        if (!joined) {
+            found.emplace_back(match.kind, match.text, mask, match.confidence, match.label);
+            onRow.push_back(finding.line);
+        }
     }
     return found;
 }
