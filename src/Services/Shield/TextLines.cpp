@@ -692,6 +692,11 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
             // Placed on its text as a single row's finding is, before it is cut into the rows.
             std::tie(match.rangeStart, match.rangeEnd) =
                 narrowedToText(GraphemeText(joined), match.rangeStart, match.rangeEnd, match.text);
+            // A token of known length ends there, whatever the row below starts with.
+            const int fixed = SecretPatterns::tokenLength(match.text);
+            if (fixed > 0 && match.rangeEnd - match.rangeStart > fixed) {
+                match.rangeEnd = match.rangeStart + fixed;
+            }
             std::vector<Found> parts;
             for (size_t r = 0; r < rows.size(); ++r) {
                 const auto [line, offset] = rows[r];
@@ -718,8 +723,13 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
                 last.byPieces = true;
                 last.left = last.from == 0 ? boxes[first].left() : -1;
             }
+            // A token whose format says it is longer than what its upper row holds goes on below, wrap sure or not.
+            // Its row below then holds the rest of it, a word of that length or about.
+            const bool longerThanRow =
+                fixed > 0 && parts.size() == 2 && parts.front().to - parts.front().from < fixed &&
+                parts.back().to - parts.back().from <= fixed - (parts.front().to - parts.front().from) + 2;
             if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end() - 1, [&](const Found& part) {
-                    return sure[part.line] || !foundAlone(part);
+                    return sure[part.line] || !foundAlone(part) || longerThanRow;
                 })) {
                 continue;
             }
@@ -790,9 +800,10 @@ std::optional<CellGrid> cellGrid(const AssembledLine& line, qsizetype last)
 }
 
 // The right edge of a token's run of characters on its row (a fraction of the picture's width): on from its last
-// read character over the cells of the row's grid that hold ink, up to the first blank cell, and no further than a
-// token of known length reaches (its read characters `read`). Each cell is probed in its middle, clear of its
-// neighbours' ink, over the rows `top` to `bottom`.
+// read character over the ink that follows, up to the first gap as wide as a blank, and no further than a token of
+// known length reaches (its read characters `read`). The ink is probed by windows half a cell wide, a quarter cell
+// apart, over the rows `top` to `bottom`: no count of cells is kept, so a misjudged advance does not drift into the
+// blank after the token or short of its last letter.
 double inkEnd(const CellGrid& grid, double top, double bottom, const QString& read, const Marks& inked)
 {
     qsizetype readCharacters = 0;
@@ -800,21 +811,29 @@ double inkEnd(const CellGrid& grid, double top, double bottom, const QString& re
         readCharacters += c.isSpace() || c.isLowSurrogate() ? 0 : 1;
     }
     const int length = SecretPatterns::tokenLength(read);
-    // A token of known length: the characters recognition did not read, and one more for a letter read as two.
+    // A token of known length: the characters recognition did not read, and one more for a letter read as two, with
+    // a tenth more room for an advance measured short.
     constexpr qsizetype kLongestRun = 400;
     const qsizetype most = length > 0 ? std::max<qsizetype>(length - readCharacters, 0) + 1 : kLongestRun;
-    double right = grid.lastCentre + 0.5 * grid.advance;
-    for (qsizetype k = 1; k <= most; ++k) {
-        const double centre = grid.lastCentre + static_cast<double>(k) * grid.advance;
-        if (centre + 0.3 * grid.advance > 1.0) {
+    const double a = grid.advance;
+    const double limit = std::min(grid.lastCentre + (static_cast<double>(most) + 0.5) * a * 1.1, 1.0);
+    const double window = 0.5 * a;
+    const double step = 0.25 * a;
+    double right = grid.lastCentre + 0.5 * a;
+    int blank = 0;
+    // The first window starts past the last read letter's ink (its middle and a quarter cell).
+    for (double x = grid.lastCentre + 0.25 * a; x + window <= limit; x += step) {
+        if (inked(QRectF(x, top, window, bottom - top))) {
+            right = std::max(right, x + window);
+            blank = 0;
+            continue;
+        }
+        // Three blank windows in a row: a gap of nine tenths of a cell, wider than any between two letters.
+        if (++blank >= 3) {
             break;
         }
-        if (!inked(QRectF(centre - 0.3 * grid.advance, top, 0.6 * grid.advance, bottom - top))) {
-            break;
-        }
-        right = std::min(centre + 0.5 * grid.advance, 1.0);
     }
-    return right;
+    return std::min(right, limit);
 }
 
 } // namespace

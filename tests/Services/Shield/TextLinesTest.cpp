@@ -385,5 +385,64 @@ TEST(TextLinesTest, WordsApartKeepTheirSpace)
     EXPECT_GE(seen[0].rect.right() * 960, 323 + 65.0 * 6 / 7); // through the "q" before the quote
 }
 
+// Recognition reads the head of a long token and stops (a misread letter, a cut piece, a row too faint for it): the
+// mask goes on over the character cells that hold ink, to the first blank, and a token of known length no further
+// than its length. Without word of the ink the mask ends where the reading did.
+TEST(TextLinesTest, ATokensMaskReachesTheEndOfItsInk)
+{
+    constexpr double kAdvance = 7; // pixels, a monospaced row
+    struct Row {
+        const char* name;
+        QString before;  // read, from x = 20
+        QString head;    // the token's part that was read
+        int tail;        // the cells of ink that follow it without a blank
+        int beyond;      // further cells of ink after one blank
+        int reaches;     // the token's cells the mask must reach (from its start)
+        int stopsBefore; // the mask ends before this cell (from the token's start)
+    };
+    const Row rows[] = {
+        {"a Google key, its last 10 unread", QStringLiteral("maps_key = "),
+         QStringLiteral("AIzaYUxHhDudNAiwq4DNRM-B3XVvr"), 10, 0, 39, 41},
+        {"a classic token read as a value, a comment after it", QStringLiteral("token: "),
+         QStringLiteral("ghp_oQP2fqAEh8pOwFAuMLjPgEPq4z7iI"), 7, 9, 40, 41},
+        {"a token of known length with ink beyond it, no blank", QStringLiteral("maps_key = "),
+         QStringLiteral("AIzaYUxHhDudNAiwq4DNRM-B3XVvr"), 16, 0, 39, 42},
+        {"a project key of no fixed length", QStringLiteral("OPENAI_API_KEY="),
+         QStringLiteral("sk-proj-y-9aOQW9OqgMZKp0_ZkI"), 40, 0, 68, 69},
+        {"a web token cut at its first full stop", QStringLiteral("Bearer "),
+         QStringLiteral("eyJhbGciOiAiSFMyNTYiLCAidHlwIjogIkpXVCJ9"), 60, 0, 100, 101},
+    };
+    for (const Row& row : rows) {
+        const QString read = row.before + row.head;
+        const double left = 20;
+        const double tokenLeft = left + kAdvance * double(row.before.size());
+        const double inkEnd = tokenLeft + kAdvance * double(row.head.size() + row.tail);
+        const double beyondFrom = inkEnd + kAdvance;
+        const double beyondTo = beyondFrom + kAdvance * row.beyond;
+        // Ink in a region: glyphs fill the middle 0.7 of each cell of the head, the tail and the cells beyond.
+        const SecretScanner::Marks inked = [&](const QRectF& region) {
+            const double from = region.left() * 960;
+            const double to = region.right() * 960;
+            const auto inkIn = [&](double a, double b) {
+                for (double cell = a; cell < b; cell += kAdvance) {
+                    if (from < cell + 0.85 * kAdvance && cell + 0.15 * kAdvance < to) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            return inkIn(left, inkEnd) || inkIn(beyondFrom, beyondTo);
+        };
+        const RecognizedText words = piece(read, left, 100, kAdvance * double(read.size()), 12);
+        const std::vector<SecretSighting> plain = SecretScanner::sightings({words}, kPicture, {});
+        ASSERT_EQ(plain.size(), 1u) << row.name;
+        EXPECT_LT(plain[0].rect.right() * 960, tokenLeft + kAdvance * double(row.head.size() + 1)) << row.name;
+        const std::vector<SecretSighting> seen = SecretScanner::sightings({words}, kPicture, {}, {}, inked);
+        ASSERT_EQ(seen.size(), 1u) << row.name;
+        EXPECT_GE(seen[0].rect.right() * 960, tokenLeft + kAdvance * row.reaches) << row.name;
+        EXPECT_LT(seen[0].rect.right() * 960, tokenLeft + kAdvance * row.stopsBefore + 4) << row.name;
+    }
+}
+
 } // namespace
 } // namespace vorlen
