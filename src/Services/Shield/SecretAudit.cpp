@@ -471,10 +471,14 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                        std::all_of(under.begin(), under.end(), [&](const Beneath* secret) { return hidden(*secret); });
             };
             // A string read as random-looking only in the output (a digest or an identifier blurred by scaling and
-            // compression, some of its letters misread) is no secret when the unmasked frame, read on its rows,
-            // shows none there: the detector judged what stands there as it is.
+            // compression, some of its letters misread, a UUID after a name taken for a value) is no secret when the
+            // unmasked frame, read on its rows, shows none there: the detector judged what stands there as it is.
+            // Only findings told by their look, not by a format of their own.
             const auto misreadLookAlike = [&](const SecretSighting& sighting, const QRectF& text) -> Result<bool> {
-                if (sighting.kind != SecretKind::highEntropy || masks.contains(sighting.fingerprint) || !compares) {
+                const bool byLook = sighting.kind == SecretKind::highEntropy ||
+                                    (sighting.kind == SecretKind::envValue && beneathRead) ||
+                                    (sighting.kind == SecretKind::phone && beneathRead);
+                if (!byLook || masks.contains(sighting.fingerprint) || !compares) {
                     return false;
                 }
                 if (beneathRead) {

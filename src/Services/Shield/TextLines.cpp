@@ -774,27 +774,50 @@ struct CellGrid {
 };
 std::optional<CellGrid> cellGrid(const AssembledLine& line, qsizetype last)
 {
+    // The advance of one piece: from its character boxes' middles, else its width over its count.
+    const auto advanceOf = [](const RecognizedText& piece, qsizetype count) -> double {
+        const std::vector<QRectF>& boxes = piece.characterBoxes;
+        if (count < 4 || piece.box.width() <= 0) {
+            return 0;
+        }
+        if (static_cast<qsizetype>(boxes.size()) == count) {
+            const double advance = (boxes.back().center().x() - boxes.front().center().x()) / (count - 1.0);
+            if (advance > 0 &&
+                std::abs(advance * static_cast<double>(count) - piece.box.width()) < 0.25 * piece.box.width()) {
+                return advance;
+            }
+        }
+        return piece.box.width() / (static_cast<double>(count) - 0.4);
+    };
+    // The row's advance from its longest piece, unless the piece of the last letter is long enough to tell its own:
+    // a short one (two letters cut off the token's end) tells little.
+    double advance = 0;
+    qsizetype longest = 0;
+    for (const TextPiece& entry : line.pieces) {
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        if (count > longest && advanceOf(entry.piece, count) > 0) {
+            longest = count;
+            advance = advanceOf(entry.piece, count);
+        }
+    }
+    if (advance <= 0) {
+        return std::nullopt;
+    }
     for (const TextPiece& entry : line.pieces) {
         const qsizetype count = GraphemeText(entry.piece.text).size();
         if (last < entry.offset || last >= entry.offset + count) {
             continue;
         }
+        // Its own advance where it is long enough to tell.
+        if (const double own = advanceOf(entry.piece, count); own > 0) {
+            advance = own;
+        }
         const std::vector<QRectF>& boxes = entry.piece.characterBoxes;
-        if (static_cast<qsizetype>(boxes.size()) == count && count >= 4) {
-            const double spread = boxes.back().center().x() - boxes.front().center().x();
-            const double advance = spread / static_cast<double>(count - 1);
-            if (advance > 0 && std::abs(advance * static_cast<double>(count) - entry.piece.box.width()) <
-                                   0.25 * entry.piece.box.width()) {
-                return CellGrid{boxes[static_cast<size_t>(last - entry.offset)].center().x(), advance};
-            }
+        if (static_cast<qsizetype>(boxes.size()) == count) {
+            return CellGrid{boxes[static_cast<size_t>(last - entry.offset)].center().x(), advance};
         }
-        if (count >= 4 && entry.piece.box.width() > 0) {
-            const double advance = entry.piece.box.width() / (static_cast<double>(count) - 0.4);
-            return CellGrid{entry.piece.box.right() -
-                                (static_cast<double>(entry.offset + count - 1 - last) + 0.3) * advance,
-                            advance};
-        }
-        return std::nullopt;
+        return CellGrid{
+            entry.piece.box.right() - (static_cast<double>(entry.offset + count - 1 - last) + 0.3) * advance, advance};
     }
     return std::nullopt;
 }
