@@ -789,16 +789,30 @@ std::optional<CellGrid> cellGrid(const AssembledLine& line, qsizetype last)
         }
         return piece.box.width() / (static_cast<double>(count) - 0.4);
     };
-    // The row's advance from its longest piece, unless the piece of the last letter is long enough to tell its own:
-    // a short one (two letters cut off the token's end) tells little.
+    // The row's advance: the median step from one character's box to the next, over the pieces whose boxes are one
+    // a character; else the longest piece's. One piece alone may be misread (a letter read as two, boxes that say
+    // little), and a short one (two letters cut off the token's end) tells little.
+    std::vector<double> steps;
     double advance = 0;
     qsizetype longest = 0;
     for (const TextPiece& entry : line.pieces) {
         const qsizetype count = GraphemeText(entry.piece.text).size();
+        const std::vector<QRectF>& boxes = entry.piece.characterBoxes;
+        if (static_cast<qsizetype>(boxes.size()) == count) {
+            for (size_t k = 1; k < boxes.size(); ++k) {
+                if (const double step = boxes[k].center().x() - boxes[k - 1].center().x(); step > 0) {
+                    steps.push_back(step);
+                }
+            }
+        }
         if (count > longest && advanceOf(entry.piece, count) > 0) {
             longest = count;
             advance = advanceOf(entry.piece, count);
         }
+    }
+    if (steps.size() >= 8) {
+        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+        advance = steps[steps.size() / 2];
     }
     if (advance <= 0) {
         return std::nullopt;
@@ -807,10 +821,6 @@ std::optional<CellGrid> cellGrid(const AssembledLine& line, qsizetype last)
         const qsizetype count = GraphemeText(entry.piece.text).size();
         if (last < entry.offset || last >= entry.offset + count) {
             continue;
-        }
-        // Its own advance where it is long enough to tell.
-        if (const double own = advanceOf(entry.piece, count); own > 0) {
-            advance = own;
         }
         const std::vector<QRectF>& boxes = entry.piece.characterBoxes;
         if (static_cast<qsizetype>(boxes.size()) == count) {
@@ -857,6 +867,48 @@ double inkEnd(const CellGrid& grid, double top, double bottom, const QString& re
         }
     }
     return std::min(right, limit);
+}
+
+// Where a token of known length that its row's end cut goes on: the start of the row below, at the column's left
+// edge (where the token's line starts), over the characters its row could not hold. Its row on this line ends at
+// `right` after starting at `read`'s box; the row below must hold ink at its first cell and, where recognition read
+// a line there, that line must start at the column's edge too. Nothing for a token its row holds.
+std::optional<QRectF> tailBelow(const std::vector<AssembledLine>& lines, size_t index, const QRectF& read, double right,
+                                double advance, const QString& text, const Marks& inked)
+{
+    const int fixed = SecretPatterns::tokenLength(text);
+    if (fixed <= 0 || advance <= 0) {
+        return std::nullopt;
+    }
+    const qsizetype held = std::llround((right - read.left()) / advance);
+    const qsizetype rest = fixed - held;
+    if (rest < 2 || rest > fixed / 2) {
+        return std::nullopt;
+    }
+    const QRectF row = lineBox(lines[index]);
+    // The row pitch from the line read right below, else a line box and a quarter.
+    double pitch = 1.25 * row.height();
+    std::optional<QRectF> under;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        const QRectF other = lineBox(lines[j]);
+        const double step = other.top() - row.top();
+        if (j != index && step > 0.6 * row.height() && step < 1.8 * row.height() &&
+            other.left() < row.left() + (static_cast<double>(rest) + 2) * advance &&
+            (!under || other.top() < under->top())) {
+            under = other;
+        }
+    }
+    if (under) {
+        if (std::abs(under->left() - row.left()) > 1.5 * advance) {
+            return std::nullopt;
+        }
+        pitch = under->top() - row.top();
+    }
+    const double top = read.top() + pitch;
+    if (top + read.height() > 1.0 || !inked(QRectF(row.left(), top, 0.7 * advance, read.height()))) {
+        return std::nullopt;
+    }
+    return QRectF(row.left(), top, (static_cast<double>(rest) + 0.3) * advance, read.height());
 }
 
 } // namespace
@@ -960,10 +1012,15 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
             box.setLeft(finding.left);
         }
         // The mask reaches the token's end, wherever recognition stopped reading it.
+        std::optional<QRectF> wrappedTail;
         if (inked && runsToInkEnd(match) && finding.to - finding.from >= 6) {
             if (const std::optional<CellGrid> grid = cellGrid(line, finding.to - 1)) {
                 box.setRight(
                     std::max(box.right(), inkEnd(*grid, matchRect.top(), matchRect.bottom(), match.text, inked)));
+                if (!finding.byPieces && finding.left < 0) {
+                    wrappedTail =
+                        tailBelow(lines, finding.line, matchRect, box.right(), grid->advance, match.text, inked);
+                }
             }
         }
         // A token read in two pieces (cut at a full stop or a misread letter) is one once the first reaches over
@@ -992,6 +1049,13 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (!joined) {
             found.emplace_back(match.kind, match.text, mask, match.confidence, match.label);
             onRow.push_back(finding.line);
+        }
+        if (wrappedTail) {
+            // Its own text (the read characters' last ones), so that the tracker follows it as a part of its own.
+            const int fixed = SecretPatterns::tokenLength(match.text);
+            found.emplace_back(match.kind, QStringLiteral("…") + match.text.right(std::min<qsizetype>(fixed / 4, 12)),
+                               padded(*wrappedTail, *wrappedTail, size), match.confidence, match.label);
+            onRow.push_back(lines.size());
         }
     }
     return found;

@@ -444,5 +444,55 @@ TEST(TextLinesTest, ATokensMaskReachesTheEndOfItsInk)
     }
 }
 
+// A token of known length that the row's end cut, its rest on the row below at the column's edge: that rest is
+// masked whether recognition reads it or only its ink shows; a row below that starts further right, or no ink there,
+// gets no mask.
+TEST(TextLinesTest, AKnownLengthTokenCutByItsRowsEndGoesOnBelow)
+{
+    constexpr double kAdvance = 7;
+    const QString token =
+        QStringLiteral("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");
+    const QString upper = QStringLiteral("GITHUB_TOKEN=") + token.left(87);
+    const QString rest = token.mid(87);
+    struct Row {
+        const char* name;
+        bool readBelow; // recognition read the rest
+        double belowAt; // the rest's left, in cells from the column's edge
+        bool inkBelow;
+        bool masked;
+    };
+    const Row rows[] = {
+        {"the rest read", true, 0, true, true},
+        {"the rest not read, its ink there", false, 0, true, true},
+        {"no ink below", false, 0, false, false},
+        {"a line below further right", true, 4, true, false},
+    };
+    for (const Row& row : rows) {
+        const double left = 20;
+        const double belowLeft = left + row.belowAt * kAdvance;
+        std::vector<RecognizedText> pieces{piece(upper, left, 100, kAdvance * double(upper.size()), 12)};
+        if (row.readBelow) {
+            pieces.push_back(piece(rest, belowLeft, 115, kAdvance * double(rest.size()), 12));
+        }
+        const SecretScanner::Marks inked = [&](const QRectF& region) {
+            const double x0 = region.left() * 960;
+            const double x1 = region.right() * 960;
+            const double y = region.center().y() * 540;
+            const bool onUpper = y > 100 && y < 112 && x0 < left + kAdvance * double(upper.size()) && x1 > left;
+            const bool onBelow =
+                row.inkBelow && y > 115 && y < 127 && x0 < belowLeft + kAdvance * double(rest.size()) && x1 > belowLeft;
+            return onUpper || onBelow;
+        };
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, {}, {}, inked);
+        const QRectF restBox((left + 0.5) / 960, 117.0 / 540, (kAdvance * double(rest.size()) - 1) / 960, 8.0 / 540);
+        const bool covered = std::any_of(
+            seen.begin(), seen.end(), [&](const SecretSighting& sighting) { return sighting.rect.contains(restBox); });
+        EXPECT_EQ(covered, row.masked) << row.name;
+        for (const SecretSighting& sighting : seen) {
+            EXPECT_LT(sighting.rect.height() * 540, 20) << row.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorlen
