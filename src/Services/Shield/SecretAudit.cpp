@@ -349,10 +349,8 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             }
             return {};
         };
-        if (!masking.empty()) {
-            if (const Result<void> rendered = renderUnmasked(); !rendered) {
-                return rendered.error();
-            }
+        if (const Result<void> rendered = renderUnmasked(); !rendered) {
+            return rendered.error();
         }
         for (size_t i = 0; i < batch.size(); ++i) {
             const double time = batch[i];
@@ -383,9 +381,9 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             for (const auto& [box, overlay] : shown) {
                 boxes.push_back(box);
             }
-            // Blurred text may not read in the output even where a mask leaves part of it open, so the secrets are
-            // read where they are, in the unmasked frame: only the rows around the masks, where a secret a mask
-            // misses in part lies. Each with the rows its ink is on, and the slack its recognised box allows.
+            // Blurred, scaled or compressed text may not read in the output even where no mask covers it, so the
+            // secrets are read where they are, in the unmasked frame, all of it: each must lie under the masks
+            // shown. Each with the rows its ink is on, and the slack its recognised box allows.
             struct Beneath {
                 SecretSighting sighting;
                 QRectF ink;
@@ -395,20 +393,12 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             std::vector<Beneath> beneath;
             bool beneathRead = false;
             QRect band; // the rows read in the unmasked frame
-            if (!shown.empty()) {
+            if (compares) {
                 if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
                     unread = true;
                 } else {
-                    double top = size.height();
-                    double bottom = 0;
-                    // Two rows each way: the row next to a mask (a wrapped secret's other row) is read with a row
-                    // of margin, which recognition needs to read a row at the strip's edge.
-                    for (const QRectF& box : boxes) {
-                        top = std::min(top, box.top() - 2 * box.height());
-                        bottom = std::max(bottom, box.bottom() + 2 * box.height());
-                    }
-                    band = QRectF(0, top, size.width(), bottom - top).toAlignedRect().intersected(picture.rect());
-                    const QImage rows = unmasked[i].copy(band);
+                    band = picture.rect();
+                    const QImage& rows = unmasked[i];
                     const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
                     const Result<std::vector<SecretSighting>> under =
                         SecretScanner::read(*recognizer.value(), rows, options);
@@ -481,11 +471,19 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                        std::all_of(under.begin(), under.end(), [&](const Beneath* secret) { return hidden(*secret); });
             };
             // A string read as random-looking only in the output (a digest or an identifier blurred by scaling and
-            // compression, some of its letters misread) is no secret when the unmasked frame, read on its rows,
-            // shows none there: the detector judged what stands there as it is.
+            // compression, some of its letters misread, a UUID after a name taken for a value) is no secret when the
+            // unmasked frame, read on its rows, shows none there: the detector judged what stands there as it is.
+            // Only findings told by their look, not by a format of their own.
             const auto misreadLookAlike = [&](const SecretSighting& sighting, const QRectF& text) -> Result<bool> {
-                if (sighting.kind != SecretKind::highEntropy || masks.contains(sighting.fingerprint) || !compares) {
+                const bool byLook = sighting.kind == SecretKind::highEntropy ||
+                                    (sighting.kind == SecretKind::envValue && beneathRead) ||
+                                    (sighting.kind == SecretKind::phone && beneathRead);
+                if (!byLook || masks.contains(sighting.fingerprint) || !compares) {
                     return false;
+                }
+                if (beneathRead) {
+                    return std::none_of(beneath.begin(), beneath.end(),
+                                        [&](const Beneath& secret) { return secret.ink.intersects(text); });
                 }
                 if (const Result<void> rendered = renderUnmasked(); !rendered) {
                     return rendered.error();
@@ -543,7 +541,8 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             } else {
                 unread = true;
             }
-            // Every mask shown here must cover all of its secret's ink.
+            // Every secret of the unmasked frame must lie under the masks shown, all of its ink: one that no mask
+            // covers, or only in part, is legible however little of it recognition reads in the output.
             for (const Beneath& under : beneath) {
                 const QRectF& text = under.ink;
                 if (hidden(under)) {

@@ -52,6 +52,8 @@ const std::vector<TokenPattern>& tokenPatterns()
             {"Bearer token", R"((?i)(?<=bearer )[A-Za-z0-9_\-.=+/]{20,})", 0.97},
             // Any scheme; the user name may be empty ("redis://:password@host"), the password may hold colons.
             {"Credentials in URL", R"((?<=://)[^\s:/@]{0,64}:[^\s/@]{3,128}(?=@))", 0.97},
+            // Being typed: the password runs to the line's end and its "@" is still to come. A port is digits only.
+            {"Credentials in URL", R"((?<=://)[^\s:/@]{1,64}:(?=[^\s/@]*[^\s/@0-9])[^\s/@]{1,128}$)", 0.9},
         };
         static std::vector<std::unique_ptr<TextPattern>> owned;
         std::vector<TokenPattern> built;
@@ -186,6 +188,32 @@ const TextPattern& visiblePrefix()
     static const TextPattern pattern(text(
         R"(^(?:sk-ant-|sk-proj-|sk-|ghp_|gho_|ghs_|ghu_|github_pat_|glpat-|xox[a-z]-|AKIA|ASIA|AIza|hf_|npm_|eyJ|sk_live_|sk_test_|rk_live_|whsec_))"));
     return pattern;
+}
+
+int tokenLength(const QString& token)
+{
+    struct Fixed {
+        const char* prefix;
+        int length;
+    };
+    // Longer prefixes first: "github_pat_" before "gh".
+    static const Fixed table[] = {
+        {"github_pat_", 93}, {"ghp_", 40},   {"gho_", 40},    {"ghu_", 40},    {"ghs_", 40},    {"ghr_", 40},
+        {"glpat-", 26},      {"AIza", 39},   {"npm_", 40},    {"hf_", 37},     {"AKIA", 20},    {"ASIA", 20},
+        {"AGPA", 20},        {"AIDA", 20},   {"AROA", 20},    {"ANPA", 20},    {"shpat_", 38},  {"shpss_", 38},
+        {"shpca_", 38},      {"shppa_", 38}, {"dop_v1_", 71}, {"doo_v1_", 71}, {"dor_v1_", 71}, {"SG.", 69},
+    };
+    for (const Fixed& fixed : table) {
+        if (token.startsWith(QLatin1String(fixed.prefix))) {
+            return fixed.length;
+        }
+    }
+    // Twilio's API keys: "SK" and 32 hexadecimal digits.
+    static const TextPattern twilio(text(R"(^SK[0-9a-f]{8})"));
+    if (twilio.find(token)) {
+        return 34;
+    }
+    return 0;
 }
 
 } // namespace SecretPatterns

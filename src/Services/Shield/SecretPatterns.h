@@ -43,6 +43,9 @@ const TextPattern& uuidStart();
 const TextPattern& uuidStartShape();
 // Anchored: the published prefix a masked preview may keep visible.
 const TextPattern& visiblePrefix();
+// The whole length in characters of a service token of fixed length, told by its published prefix ("AIza": 39,
+// "github_pat_": 93); 0 for a token whose length varies or a text with no such prefix.
+int tokenLength(const QString& token);
 
 } // namespace SecretPatterns
 

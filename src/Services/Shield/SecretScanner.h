@@ -67,9 +67,12 @@ struct AssembledLine {
 using Marks = std::function<bool(const QRectF& region)>;
 // The secrets in recognised pieces of a picture of `size` pixels. A secret that a terminal or an editor wrapped onto
 // the next row is found on each row it occupies, each part a sighting of its own; `marked` (when given) tells a
-// blank between two words from letters that recognition skipped.
+// blank between two words from letters that recognition skipped. `inked` (when given) tells whether a region holds
+// any ink at all: a token's mask then reaches over the character cells its run goes on in after the last character
+// recognition read, up to the first blank (and no further than a token of known length reaches).
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
-                                      const SecretScanOptions& options, const Marks& marked = {});
+                                      const SecretScanOptions& options, const Marks& marked = {},
+                                      const Marks& inked = {});
 // Pieces side by side on one row joined into lines, one space between two pieces unless their boxes overlap (one
 // word cut in two); `aspect` is the picture's width over its height.
 std::vector<AssembledLine> assembleLines(const std::vector<RecognizedText>& pieces, double aspect);

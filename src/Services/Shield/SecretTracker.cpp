@@ -42,6 +42,10 @@ struct Track {
     std::optional<double> goneFrom;
     // Followed by the part of it still in view: it moved past an edge, which hides the rest.
     bool cut = false;
+    // The grey pixels of the strip right of its mask on its row, when last looked at, and where that strip was: where
+    // they change into ink that reaches the mask, the line was typed on.
+    cv::Mat beside;
+    QRect besideBox;
 };
 
 constexpr qsizetype kShortestPart = 8;
@@ -224,6 +228,80 @@ cv::Mat matOf(const QImage& picture)
                    static_cast<size_t>(picture.bytesPerLine()));
 }
 
+// The strip right of the track's mask on its row, some eight characters of monospaced text wide (a character is
+// some half of the mask's padded height), over the middle of the row's height.
+QRect besideBox(const Track& track, const cv::Mat& picture)
+{
+    const QRect box = pixelBox(track.lastRect, picture);
+    const int cell = std::max(box.height() / 2, 2);
+    const int margin = box.height() / 5;
+    return QRect(box.right() + 1, box.top() + margin, 8 * cell, box.height() - 2 * margin)
+        .intersected(QRect(0, 0, picture.cols, picture.rows));
+}
+
+void rememberBeside(Track& track, const cv::Mat& picture)
+{
+    track.beside = cv::Mat();
+    if (picture.empty()) {
+        return;
+    }
+    const QRect strip = besideBox(track, picture);
+    if (strip.width() < 2 || strip.height() < 2) {
+        return;
+    }
+    track.beside = picture(cvRect(strip)).clone();
+    track.besideBox = strip;
+}
+
+// A secret typed on between two reads: on a changed frame where it stands in place, the strip right of its mask
+// changed and holds ink from the mask's edge on, character cell after character cell. The mask grows over those
+// cells on that frame, so what is typed is never legible until the next read. Ink that was already there (the text
+// after a secret standing still) is no growth.
+void growAlongRow(Track& track, const cv::Mat& picture, double time)
+{
+    const QRect strip = besideBox(track, picture);
+    if (track.beside.empty() || strip != track.besideBox) {
+        rememberBeside(track, picture);
+        return;
+    }
+    const cv::Mat now = picture(cvRect(strip));
+    cv::Mat difference;
+    cv::absdiff(now, track.beside, difference);
+    constexpr double kChanged = 3.0; // mean grey levels: compression's noise stays below
+    if (cv::mean(difference)[0] < kChanged) {
+        return;
+    }
+    std::vector<uchar> levels(now.begin<uchar>(), now.end<uchar>());
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    const int ground = levels[levels.size() / 2];
+    constexpr int kInk = 64;
+    const int cell = std::max(pixelBox(track.lastRect, picture).height() / 2, 2);
+    int reach = 0;
+    for (int x = 0; x + cell <= now.cols; x += cell) {
+        int inked = 0;
+        for (int y = 0; y < now.rows; ++y) {
+            const uchar* row = now.ptr<uchar>(y);
+            for (int dx = 0; dx < cell; ++dx) {
+                inked += std::abs(row[x + dx] - ground) > kInk ? 1 : 0;
+            }
+        }
+        if (inked < 2) {
+            break;
+        }
+        reach = x + cell;
+    }
+    if (reach > 0 && !track.keys.empty()) {
+        QRectF grown = track.lastRect;
+        grown.setRight(std::min(grown.right() + static_cast<double>(reach) / picture.cols, 1.0));
+        if (track.keys.back().t < time - 0.001) {
+            track.keys.push_back(RedactionKey{time - 0.001, track.keys.back().rect});
+        }
+        track.keys.push_back(RedactionKey{time, inside(grown)});
+        track.lastRect = grown;
+    }
+    rememberBeside(track, picture);
+}
+
 // Keeps the pixels of the track's secret as `picture` shows them at its rectangle.
 void remember(Track& track, const cv::Mat& picture)
 {
@@ -243,6 +321,7 @@ void remember(Track& track, const cv::Mat& picture)
     }
     track.patch = picture(cvRect(box)).clone();
     track.patchBox = box;
+    rememberBeside(track, picture);
 }
 
 // Whether the start of the track's secret (its first few characters) is on `picture` where it is now: while a
@@ -569,11 +648,13 @@ void follow(Track& track, const cv::Mat& picture, double time)
     track.cut = at->cut;
     if (step.isNull()) {
         track.step = step;
+        growAlongRow(track, picture, time);
         return;
     }
     place(track, movedBy(track.lastRect, step, picture), time, time);
     track.patchBox = at->box;
     track.step = step;
+    rememberBeside(track, picture);
 }
 
 // Where the secret at `rect` on the read `picture` stood on the changed frames before it that are not earlier

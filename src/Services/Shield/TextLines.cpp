@@ -2,6 +2,7 @@
 
 #include "Platform/Text/GraphemeText.h"
 #include "Services/Shield/SecretDetector.h"
+#include "Services/Shield/SecretPatterns.h"
 
 #include <QImage>
 
@@ -102,6 +103,34 @@ bool holdsMarks(const QImage& grey, const QRectF& region)
     return 3 * marked >= x1 - x0;
 }
 
+// Whether `region` (fractions of the grey picture) holds any ink at all: a pixel far from the usual brightness of
+// its own pixel row there. A character cell of a monospaced row does unless it is a blank, even a full stop's; a bar
+// or a window's edge that a recognised box reaches into is of one level along each row, and holds none.
+bool holdsInk(const QImage& grey, const QRectF& region)
+{
+    const int x0 = std::max(static_cast<int>(std::floor(region.left() * grey.width())), 0);
+    const int x1 = std::min(static_cast<int>(std::ceil(region.right() * grey.width())), grey.width());
+    const int y0 = std::max(static_cast<int>(std::floor(region.top() * grey.height())), 0);
+    const int y1 = std::min(static_cast<int>(std::ceil(region.bottom() * grey.height())), grey.height());
+    if (x1 - x0 < 2 || y1 - y0 < 2) {
+        return false;
+    }
+    constexpr int kContrast = 64; // as holdsMarks: the core of a stroke, not compression's noise
+    std::vector<uchar> levels;
+    int inked = 0;
+    for (int y = y0; y < y1; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        levels.assign(row + x0, row + x1);
+        const auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
+        std::nth_element(levels.begin(), middle, levels.end());
+        const int ground = *middle;
+        for (int x = x0; x < x1; ++x) {
+            inked += std::abs(row[x] - ground) > kContrast ? 1 : 0;
+        }
+    }
+    return inked >= 2;
+}
+
 } // namespace
 
 Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImage& picture,
@@ -122,7 +151,13 @@ Result<std::vector<SecretSighting>> read(TextRecognizer& recognizer, const QImag
         }
         return holdsMarks(grey, region);
     };
-    return sightings(pieces.value(), QSizeF(picture.width(), picture.height()), options, marked);
+    const Marks inked = [&picture, &grey](const QRectF& region) {
+        if (grey.isNull()) {
+            grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        }
+        return holdsInk(grey, region);
+    };
+    return sightings(pieces.value(), QSizeF(picture.width(), picture.height()), options, marked, inked);
 }
 
 namespace {
@@ -657,6 +692,11 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
             // Placed on its text as a single row's finding is, before it is cut into the rows.
             std::tie(match.rangeStart, match.rangeEnd) =
                 narrowedToText(GraphemeText(joined), match.rangeStart, match.rangeEnd, match.text);
+            // A token of known length ends there, whatever the row below starts with.
+            const int fixed = SecretPatterns::tokenLength(match.text);
+            if (fixed > 0 && match.rangeEnd - match.rangeStart > fixed) {
+                match.rangeEnd = match.rangeStart + fixed;
+            }
             std::vector<Found> parts;
             for (size_t r = 0; r < rows.size(); ++r) {
                 const auto [line, offset] = rows[r];
@@ -683,8 +723,13 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
                 last.byPieces = true;
                 last.left = last.from == 0 ? boxes[first].left() : -1;
             }
+            // A token whose format says it is longer than what its upper row holds goes on below, wrap sure or not.
+            // Its row below then holds the rest of it, a word of that length or about.
+            const bool longerThanRow =
+                fixed > 0 && parts.size() == 2 && parts.front().to - parts.front().from < fixed &&
+                parts.back().to - parts.back().from <= fixed - (parts.front().to - parts.front().from) + 2;
             if (parts.size() < 2 || !std::all_of(parts.begin(), parts.end() - 1, [&](const Found& part) {
-                    return sure[part.line] || !foundAlone(part);
+                    return sure[part.line] || !foundAlone(part) || longerThanRow;
                 })) {
                 continue;
             }
@@ -701,10 +746,175 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
     return found;
 }
 
+// Whether a finding is a token whose characters run on without a blank to its end: a service's token, a web token,
+// a random-looking string, a value assigned to a secret's name. Recognition stops reading such a run where a letter is
+// misread, skipped or split off, never where the token ends; a URL's credentials end at their "@", before the host.
+bool runsToInkEnd(const SecretMatch& match)
+{
+    switch (match.kind) {
+    case SecretKind::apiKey:
+        return match.label != QLatin1String("Credentials in URL");
+    case SecretKind::jwt:
+    case SecretKind::highEntropy:
+        return true;
+    case SecretKind::envValue:
+        // A value assigned to a name, a token or a password: its closing quote at most is masked with it.
+        return !match.text.contains(QLatin1String("://"));
+    default:
+        return false;
+    }
+}
+
+// The monospaced grid of a row at a finding's last character `last` (of the line's text): the middle of that
+// character's cell and the advance from one cell to the next, both fractions of the picture's width, from the
+// character boxes of the piece it stands in (their middles, as a box's width is its ink's, not its cell's).
+struct CellGrid {
+    double lastCentre = 0;
+    double advance = 0;
+};
+std::optional<CellGrid> cellGrid(const AssembledLine& line, qsizetype last)
+{
+    // The advance of one piece: from its character boxes' middles, else its width over its count.
+    const auto advanceOf = [](const RecognizedText& piece, qsizetype count) -> double {
+        const std::vector<QRectF>& boxes = piece.characterBoxes;
+        if (count < 4 || piece.box.width() <= 0) {
+            return 0;
+        }
+        if (static_cast<qsizetype>(boxes.size()) == count) {
+            const double advance = (boxes.back().center().x() - boxes.front().center().x()) / (count - 1.0);
+            if (advance > 0 &&
+                std::abs(advance * static_cast<double>(count) - piece.box.width()) < 0.25 * piece.box.width()) {
+                return advance;
+            }
+        }
+        return piece.box.width() / (static_cast<double>(count) - 0.4);
+    };
+    // The row's advance: the median step from one character's box to the next, over the pieces whose boxes are one
+    // a character; else the longest piece's. One piece alone may be misread (a letter read as two, boxes that say
+    // little), and a short one (two letters cut off the token's end) tells little.
+    std::vector<double> steps;
+    double advance = 0;
+    qsizetype longest = 0;
+    for (const TextPiece& entry : line.pieces) {
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        const std::vector<QRectF>& boxes = entry.piece.characterBoxes;
+        if (static_cast<qsizetype>(boxes.size()) == count) {
+            for (size_t k = 1; k < boxes.size(); ++k) {
+                if (const double step = boxes[k].center().x() - boxes[k - 1].center().x(); step > 0) {
+                    steps.push_back(step);
+                }
+            }
+        }
+        if (count > longest && advanceOf(entry.piece, count) > 0) {
+            longest = count;
+            advance = advanceOf(entry.piece, count);
+        }
+    }
+    if (steps.size() >= 8) {
+        std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+        advance = steps[steps.size() / 2];
+    }
+    if (advance <= 0) {
+        return std::nullopt;
+    }
+    for (const TextPiece& entry : line.pieces) {
+        const qsizetype count = GraphemeText(entry.piece.text).size();
+        if (last < entry.offset || last >= entry.offset + count) {
+            continue;
+        }
+        const std::vector<QRectF>& boxes = entry.piece.characterBoxes;
+        if (static_cast<qsizetype>(boxes.size()) == count) {
+            return CellGrid{boxes[static_cast<size_t>(last - entry.offset)].center().x(), advance};
+        }
+        return CellGrid{
+            entry.piece.box.right() - (static_cast<double>(entry.offset + count - 1 - last) + 0.3) * advance, advance};
+    }
+    return std::nullopt;
+}
+
+// The right edge of a token's run of characters on its row (a fraction of the picture's width): on from its last
+// read character over the ink that follows, up to the first gap as wide as a blank, and no further than a token of
+// known length reaches (its read characters `read`). The ink is probed by windows half a cell wide, a quarter cell
+// apart, over the rows `top` to `bottom`: no count of cells is kept, so a misjudged advance does not drift into the
+// blank after the token or short of its last letter.
+double inkEnd(const CellGrid& grid, double top, double bottom, const QString& read, const Marks& inked)
+{
+    qsizetype readCharacters = 0;
+    for (const QChar c : read) {
+        readCharacters += c.isSpace() || c.isLowSurrogate() ? 0 : 1;
+    }
+    const int length = SecretPatterns::tokenLength(read);
+    // A token of known length: the characters recognition did not read, and one more for a letter read as two, with
+    // a tenth more room for an advance measured short.
+    constexpr qsizetype kLongestRun = 400;
+    const qsizetype most = length > 0 ? std::max<qsizetype>(length - readCharacters, 0) + 1 : kLongestRun;
+    const double a = grid.advance;
+    const double limit = std::min(grid.lastCentre + (static_cast<double>(most) + 0.5) * a * 1.1, 1.0);
+    const double window = 0.5 * a;
+    const double step = 0.25 * a;
+    double right = grid.lastCentre + 0.5 * a;
+    int blank = 0;
+    // The first window starts past the last read letter's ink (its middle and a quarter cell).
+    for (double x = grid.lastCentre + 0.25 * a; x + window <= limit; x += step) {
+        if (inked(QRectF(x, top, window, bottom - top))) {
+            right = std::max(right, x + window);
+            blank = 0;
+            continue;
+        }
+        // Three blank windows in a row: a gap of nine tenths of a cell, wider than any between two letters.
+        if (++blank >= 3) {
+            break;
+        }
+    }
+    return std::min(right, limit);
+}
+
+// Where a token of known length that its row's end cut goes on: the start of the row below, at the column's left
+// edge (where the token's line starts), over the characters its row could not hold. Its row on this line ends at
+// `right` after starting at `read`'s box; the row below must hold ink at its first cell and, where recognition read
+// a line there, that line must start at the column's edge too. Nothing for a token its row holds.
+std::optional<QRectF> tailBelow(const std::vector<AssembledLine>& lines, size_t index, const QRectF& read, double right,
+                                double advance, const QString& text, const Marks& inked)
+{
+    const int fixed = SecretPatterns::tokenLength(text);
+    if (fixed <= 0 || advance <= 0) {
+        return std::nullopt;
+    }
+    const qsizetype held = std::llround((right - read.left()) / advance);
+    const qsizetype rest = fixed - held;
+    if (rest < 2 || rest > fixed / 2) {
+        return std::nullopt;
+    }
+    const QRectF row = lineBox(lines[index]);
+    // The row pitch from the line read right below, else a line box and a quarter.
+    double pitch = 1.25 * row.height();
+    std::optional<QRectF> under;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        const QRectF other = lineBox(lines[j]);
+        const double step = other.top() - row.top();
+        if (j != index && step > 0.6 * row.height() && step < 1.8 * row.height() &&
+            other.left() < row.left() + (static_cast<double>(rest) + 2) * advance &&
+            (!under || other.top() < under->top())) {
+            under = other;
+        }
+    }
+    if (under) {
+        if (std::abs(under->left() - row.left()) > 1.5 * advance) {
+            return std::nullopt;
+        }
+        pitch = under->top() - row.top();
+    }
+    const double top = read.top() + pitch;
+    if (top + read.height() > 1.0 || !inked(QRectF(row.left(), top, 0.7 * advance, read.height()))) {
+        return std::nullopt;
+    }
+    return QRectF(row.left(), top, (static_cast<double>(rest) + 0.3) * advance, read.height());
+}
+
 } // namespace
 
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
-                                      const SecretScanOptions& options, const Marks& marked)
+                                      const SecretScanOptions& options, const Marks& marked, const Marks& inked)
 {
     const double aspect = size.width() / std::max(size.height(), 1.0);
     const std::vector<AssembledLine> lines = assembleLines(pieces, aspect);
@@ -774,6 +984,11 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         });
         findings.push_back(std::move(part));
     }
+    // The line of each sighting found from here on.
+    std::vector<size_t> onRow;
+    std::stable_sort(findings.begin(), findings.end(), [](const Found& a, const Found& b) {
+        return a.line != b.line ? a.line < b.line : a.from < b.from;
+    });
     for (Found& finding : findings) {
         const AssembledLine& line = lines[finding.line];
         SecretMatch& match = finding.match;
@@ -796,7 +1011,52 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (finding.left >= 0 && finding.left < box.left()) {
             box.setLeft(finding.left);
         }
-        found.emplace_back(match.kind, match.text, padded(box, lineRect, size), match.confidence, match.label);
+        // The mask reaches the token's end, wherever recognition stopped reading it.
+        std::optional<QRectF> wrappedTail;
+        if (inked && runsToInkEnd(match) && finding.to - finding.from >= 6) {
+            if (const std::optional<CellGrid> grid = cellGrid(line, finding.to - 1)) {
+                box.setRight(
+                    std::max(box.right(), inkEnd(*grid, matchRect.top(), matchRect.bottom(), match.text, inked)));
+                if (!finding.byPieces && finding.left < 0) {
+                    wrappedTail =
+                        tailBelow(lines, finding.line, matchRect, box.right(), grid->advance, match.text, inked);
+                }
+            }
+        }
+        // A token read in two pieces (cut at a full stop or a misread letter) is one once the first reaches over
+        // the second: one mask, the stronger finding's, with both texts.
+        const QRectF mask = padded(box, lineRect, size);
+        const size_t rowStart = found.size() - std::min(found.size(), onRow.size());
+        bool joined = false;
+        for (size_t k = rowStart; k < found.size() && !joined; ++k) {
+            if (onRow[k - rowStart] != finding.line || !found[k].rect.intersects(mask)) {
+                continue;
+            }
+            const QRectF before = found[k].rect;
+            const double overlap = std::min(before.right(), mask.right()) - std::max(before.left(), mask.left());
+            if (overlap * size.width() > 0.3 * mask.height() * size.height()) {
+                SecretSighting merged =
+                    found[k].confidence >= match.confidence
+                        ? found[k]
+                        : SecretSighting(match.kind, match.text, mask, match.confidence, match.label);
+                const bool first = before.left() <= mask.left();
+                merged = SecretSighting(merged.kind, first ? found[k].text + match.text : match.text + found[k].text,
+                                        before.united(mask), merged.confidence, merged.label);
+                found[k] = std::move(merged);
+                joined = true;
+            }
+        }
+        if (!joined) {
+            found.emplace_back(match.kind, match.text, mask, match.confidence, match.label);
+            onRow.push_back(finding.line);
+        }
+        if (wrappedTail) {
+            // Its own text (the read characters' last ones), so that the tracker follows it as a part of its own.
+            const int fixed = SecretPatterns::tokenLength(match.text);
+            found.emplace_back(match.kind, QStringLiteral("…") + match.text.right(std::min<qsizetype>(fixed / 4, 12)),
+                               padded(*wrappedTail, *wrappedTail, size), match.confidence, match.label);
+            onRow.push_back(lines.size());
+        }
     }
     return found;
 }

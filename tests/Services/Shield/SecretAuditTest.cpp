@@ -370,6 +370,8 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
         {"short of the last letters, the cursor after them", true, whole.adjusted(0, 0, -30, 0), true},
         {"the password, not a letter read after it", true, whole.adjusted(0, 0, -17, 0), false, {}, "1"},
         {"short of the last letters and a letter read after them", true, whole.adjusted(0, 0, -30, 0), true, {}, "1"},
+        // The mask placed rows away: the secret is read where it is, wherever the masks are.
+        {"a mask rows away, the secret open", false, whole.translated(0, 200), true},
     };
     for (const Row& row : rows) {
         const std::vector<SecretShield::Leak> leaks = rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask,

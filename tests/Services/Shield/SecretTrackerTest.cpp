@@ -367,6 +367,28 @@ TEST(SecretTrackerTest, AMaskCoversWhatWasTypedOnSinceTheLastRead)
     }
 }
 
+// A token typed on after a read, and recognition missing it on the next: on each changed frame in between, its mask
+// grows with what was typed since, as far as the line's ink reaches, and no further (the row's height, no blank).
+TEST(SecretTrackerTest, AMaskGrowsWithItsLineBetweenReads)
+{
+    constexpr double kTenth = 0.1;
+    const auto typed = [](qsizetype characters) { return terminalWithToken(4, {}, kToken.left(characters)); };
+    SecretTracker tracker(0, kTenth, 2);
+    const QRectF first = typed(20).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01);
+    tracker.add({0.0, 0.0, {seen(kToken.left(20), first)}}, typed(20).image, {});
+    tracker.add({0.3, 0.1, {}}, typed(40).image, {{0.1, typed(26).image}, {0.2, typed(33).image}});
+    const std::vector<Redaction> made = tracker.finish(1.0);
+    ASSERT_EQ(made.size(), 1u);
+    for (const auto& [t, characters] : std::vector<std::pair<double, qsizetype>>{{0.0, 20}, {0.1, 26}, {0.2, 33}}) {
+        const QRectF box = typed(characters).secrets[0].box;
+        const std::optional<QRectF> masked = made[0].rect(t);
+        ASSERT_TRUE(masked.has_value()) << t;
+        EXPECT_TRUE(masked->contains(box)) << t;
+        EXPECT_LT(masked->right(), box.right() + 0.05) << t;
+        EXPECT_LT(masked->height(), 1.5 * box.height() + 0.02) << t;
+    }
+}
+
 // A token typed whole and then standing still, read again and again: one read gives it a shorter box (the tops of
 // its capitals and digits left out), the next the whole box again. Its mask keeps covering the whole token, and
 // grows no taller for it.

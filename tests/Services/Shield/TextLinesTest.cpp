@@ -385,5 +385,114 @@ TEST(TextLinesTest, WordsApartKeepTheirSpace)
     EXPECT_GE(seen[0].rect.right() * 960, 323 + 65.0 * 6 / 7); // through the "q" before the quote
 }
 
+// Recognition reads the head of a long token and stops (a misread letter, a cut piece, a row too faint for it): the
+// mask goes on over the character cells that hold ink, to the first blank, and a token of known length no further
+// than its length. Without word of the ink the mask ends where the reading did.
+TEST(TextLinesTest, ATokensMaskReachesTheEndOfItsInk)
+{
+    constexpr double kAdvance = 7; // pixels, a monospaced row
+    struct Row {
+        const char* name;
+        QString before;  // read, from x = 20
+        QString head;    // the token's part that was read
+        int tail;        // the cells of ink that follow it without a blank
+        int beyond;      // further cells of ink after one blank
+        int reaches;     // the token's cells the mask must reach (from its start)
+        int stopsBefore; // the mask ends before this cell (from the token's start)
+    };
+    const Row rows[] = {
+        {"a Google key, its last 10 unread", QStringLiteral("maps_key = "),
+         QStringLiteral("AIzaYUxHhDudNAiwq4DNRM-B3XVvr"), 10, 0, 39, 41},
+        {"a classic token read as a value, a comment after it", QStringLiteral("token: "),
+         QStringLiteral("ghp_oQP2fqAEh8pOwFAuMLjPgEPq4z7iI"), 7, 9, 40, 41},
+        {"a token of known length with ink beyond it, no blank", QStringLiteral("maps_key = "),
+         QStringLiteral("AIzaYUxHhDudNAiwq4DNRM-B3XVvr"), 16, 0, 39, 42},
+        {"a project key of no fixed length", QStringLiteral("OPENAI_API_KEY="),
+         QStringLiteral("sk-proj-y-9aOQW9OqgMZKp0_ZkI"), 40, 0, 68, 69},
+        {"a web token cut at its first full stop", QStringLiteral("Bearer "),
+         QStringLiteral("eyJhbGciOiAiSFMyNTYiLCAidHlwIjogIkpXVCJ9"), 60, 0, 100, 101},
+    };
+    for (const Row& row : rows) {
+        const QString read = row.before + row.head;
+        const double left = 20;
+        const double tokenLeft = left + kAdvance * double(row.before.size());
+        const double inkEnd = tokenLeft + kAdvance * double(row.head.size() + row.tail);
+        const double beyondFrom = inkEnd + kAdvance;
+        const double beyondTo = beyondFrom + kAdvance * row.beyond;
+        // Ink in a region: glyphs fill the middle 0.7 of each cell of the head, the tail and the cells beyond.
+        const SecretScanner::Marks inked = [&](const QRectF& region) {
+            const double from = region.left() * 960;
+            const double to = region.right() * 960;
+            const auto inkIn = [&](double a, double b) {
+                for (double cell = a; cell < b; cell += kAdvance) {
+                    if (from < cell + 0.85 * kAdvance && cell + 0.15 * kAdvance < to) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            return inkIn(left, inkEnd) || inkIn(beyondFrom, beyondTo);
+        };
+        const RecognizedText words = piece(read, left, 100, kAdvance * double(read.size()), 12);
+        const std::vector<SecretSighting> plain = SecretScanner::sightings({words}, kPicture, {});
+        ASSERT_EQ(plain.size(), 1u) << row.name;
+        EXPECT_LT(plain[0].rect.right() * 960, tokenLeft + kAdvance * double(row.head.size() + 1)) << row.name;
+        const std::vector<SecretSighting> seen = SecretScanner::sightings({words}, kPicture, {}, {}, inked);
+        ASSERT_EQ(seen.size(), 1u) << row.name;
+        EXPECT_GE(seen[0].rect.right() * 960, tokenLeft + kAdvance * row.reaches) << row.name;
+        EXPECT_LT(seen[0].rect.right() * 960, tokenLeft + kAdvance * row.stopsBefore + 4) << row.name;
+    }
+}
+
+// A token of known length that the row's end cut, its rest on the row below at the column's edge: that rest is
+// masked whether recognition reads it or only its ink shows; a row below that starts further right, or no ink there,
+// gets no mask.
+TEST(TextLinesTest, AKnownLengthTokenCutByItsRowsEndGoesOnBelow)
+{
+    constexpr double kAdvance = 7;
+    const QString token =
+        QStringLiteral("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");
+    const QString upper = QStringLiteral("GITHUB_TOKEN=") + token.left(87);
+    const QString rest = token.mid(87);
+    struct Row {
+        const char* name;
+        bool readBelow; // recognition read the rest
+        double belowAt; // the rest's left, in cells from the column's edge
+        bool inkBelow;
+        bool masked;
+    };
+    const Row rows[] = {
+        {"the rest read", true, 0, true, true},
+        {"the rest not read, its ink there", false, 0, true, true},
+        {"no ink below", false, 0, false, false},
+        {"a line below further right", true, 4, true, false},
+    };
+    for (const Row& row : rows) {
+        const double left = 20;
+        const double belowLeft = left + row.belowAt * kAdvance;
+        std::vector<RecognizedText> pieces{piece(upper, left, 100, kAdvance * double(upper.size()), 12)};
+        if (row.readBelow) {
+            pieces.push_back(piece(rest, belowLeft, 115, kAdvance * double(rest.size()), 12));
+        }
+        const SecretScanner::Marks inked = [&](const QRectF& region) {
+            const double x0 = region.left() * 960;
+            const double x1 = region.right() * 960;
+            const double y = region.center().y() * 540;
+            const bool onUpper = y > 100 && y < 112 && x0 < left + kAdvance * double(upper.size()) && x1 > left;
+            const bool onBelow =
+                row.inkBelow && y > 115 && y < 127 && x0 < belowLeft + kAdvance * double(rest.size()) && x1 > belowLeft;
+            return onUpper || onBelow;
+        };
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, {}, {}, inked);
+        const QRectF restBox((left + 0.5) / 960, 117.0 / 540, (kAdvance * double(rest.size()) - 1) / 960, 8.0 / 540);
+        const bool covered = std::any_of(
+            seen.begin(), seen.end(), [&](const SecretSighting& sighting) { return sighting.rect.contains(restBox); });
+        EXPECT_EQ(covered, row.masked) << row.name;
+        for (const SecretSighting& sighting : seen) {
+            EXPECT_LT(sighting.rect.height() * 540, 20) << row.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorlen

@@ -122,6 +122,21 @@ MYSQL_URL = secret("mysql url credentials", "url: mysql://", "deploy:Tz8#mQ4v!Lx
 PSQL_URL = secret("psql url credentials", "psql postgres://", "report_ro:K8#vT2!pW5mQz", "@db.prod.internal:5432/app")
 # In a credentials file open in an editor.
 AWS_CONFIG = secret("aws key id", "aws_access_key_id = ", "AKIA2E7QZK4MXW9RTB3L")
+# Long tokens whose format says where they end, recognition reading only their heads at times; a web token longer
+# than the terminal is wide, wrapped.
+GITHUB_PAT = secret("fine-grained github token", "GITHUB_TOKEN=",
+                    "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")
+OPENAI_PROJECT = secret("openai project key", "OPENAI_API_KEY=",
+                        "sk-proj-VN4O2-h-R-2xHyMhZ9uotqCMAwSKIWpTgM-a1p_Yqct0kWOWbkM2myftjlU9vWZAgZv74h6X")
+OPENAI_SHORT = secret("openai project key", "OPENAI_API_KEY=",
+                      "sk-proj-y-9aOQW9OqgMZKp0_ZkIiaUtGAtJA_XTzDGxsCnIebLm1gNkgILD_ERW")
+GITHUB_CLASSIC = secret("github token", "token: ", "ghp_oQP2fqAEh8pOwFAuMLjPgEPq4z7iIvkS268w")
+GOOGLE_KEY = secret("google api key", "maps_key = ", "AIzaYUxHhDudNAiwq4DNRM-B3XVvrbl9GSOFf2I")
+TWILIO = secret("twilio key", "TWILIO_API_KEY=", "SKb05a00c7c28ff4c02820ef588f87a9e2")
+WIDE_JWT = secret("wide jwt", "Authorization: Bearer ",
+                  "eyJhbGciOiAiSFMyNTYiLCAidHlwIjogIkpXVCJ9.eyJzdWIiOiAiNzMxOSIsICJuYW1lIjogIk9sYSBOb3JkbWFubiIsICJzY29w"
+                  "ZSI6ICJkZXBsb3kifQ.QMe8ZqFi0hQTTeCw-aeuO5IUlgXGnO16fdxydZ-MlWD")
+MARIADB_URL = secret("mysql url credentials", "dsn: mysql://", "billing:Wq7$hN3z!Rk8Lp", "@172.16.9.2:3306/ledger")
 SHA256 = lookalike("sha256 digest", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "  notes.txt")
 COMMIT = lookalike("commit", "commit ", "9fceb02d0ae598e95dc970b74767f19372d61af8")
 UUID = lookalike("uuid", "request_id: ", "123e4567-e89b-12d3-a456-426614174000")
@@ -175,6 +190,14 @@ SCENES = [
           [GITHUB, SHA256, UUID, AWS, STRIPE], terminal="urxvt"),
     Scene("dark-dejavu12-mousepad-scroll", (1920, 1080), "DejaVu Sans Mono", 12, "dark", "editor",
           [COMMIT, AWS_CONFIG, SHA256, TIMESTAMP, UUID]),
+    Scene("light-liberation18-4k-vim-typing", (3840, 2160), "Liberation Mono", 18, "light", "vim",
+          [GITHUB_PAT, TWILIO]),
+    Scene("dark-dejavu12-4k-urxvt-less-keys", (3840, 2160), "DejaVu Sans Mono", 12, "dark", "less",
+          [OPENAI_PROJECT, GITHUB_CLASSIC, SHA256, UUID, TWILIO], terminal="urxvt"),
+    Scene("light-noto13-1440p-cat-jwt", (2560, 1440), "Noto Mono", 13, "light", "cat",
+          [WIDE_JWT, MARIADB_URL, UUID, SHA256], export="start"),
+    Scene("dark-terminus16-less-keys", (1920, 1080), "Terminus", 16, "dark", "less",
+          [GOOGLE_KEY, OPENAI_SHORT, UUID, GITHUB_CLASSIC, SHA256], export="start"),
 ]
 
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
