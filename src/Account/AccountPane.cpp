@@ -284,8 +284,8 @@ void AccountPane::rebuild()
         auto* section = new VSection(
             QStringLiteral("Account"),
             configured ? std::nullopt
-                       : std::optional<QString>(QStringLiteral("Accounts are off in this build (no Supabase project "
-                                                               "configured), so Vorlen runs without signing in.")));
+                       : std::optional<QString>(QStringLiteral("Accounts are off in this build, so Vorlen runs "
+                                                               "without signing in.")));
         section->addRow(new VValueRow(QStringLiteral("Signed in"),
                                       configured ? QStringLiteral("No") : QStringLiteral("No \u2014 local use")));
         form->addItem(section);

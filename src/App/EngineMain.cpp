@@ -193,10 +193,9 @@ int main(int argc, char** argv)
         return startSnapshots(qtArgumentCount, argv, arguments);
     }
     // Verbs draw text and pictures without a display: Qt Gui on the offscreen platform gives them fonts and
-    // QPainter.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // QPainter. Always that one: a platform named for the person's windows (xcb, wayland) aborts where its display
+    // is missing, and no verb shows a window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     vorlen::quietMediaLogging();
     // A verb piped into `head` keeps working (and cleans up) once the reader has gone: its writes fail instead.
     vorlen::ConsoleStream::ignoreBrokenPipe();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorlen {
 
@@ -88,9 +89,13 @@ Result<ExportEstimate::SampleSize> renderSamples(const Project& project, const Q
     }
     ExportEstimate::SampleSize size;
     size.fileBytes = double(file.size());
+    // A GIF frame holds only what changed since the one before, so the first frame of each sample is whole, as a
+    // key frame is; the export has one such frame.
+    const bool isGif = options.kind == ExportKind::gif;
+    const std::size_t piecePackets = std::max<std::size_t>(1, packets->packetBytes.size() / starts.size());
     for (std::size_t index = 0; index < packets->packetBytes.size(); ++index) {
         ++size.frames;
-        if (packets->isKeyFrame[index]) {
+        if (isGif ? index % piecePackets == 0 : bool(packets->isKeyFrame[index])) {
             ++size.keyFrames;
             size.keyFrameBytes += double(packets->packetBytes[index]);
         } else {
@@ -117,6 +122,9 @@ std::optional<ExportEstimate::Windows> ExportEstimate::windows(double start, dou
 
 bool ExportEstimate::isMeasurable(const ExportOptions& options)
 {
+    if (options.kind == ExportKind::gif) {
+        return true;
+    }
     return options.kind == ExportKind::video && !options.videoBitrate &&
            (options.format == ExportFormat::mp4H264 || options.format == ExportFormat::mp4HEVC);
 }
@@ -142,7 +150,10 @@ Result<std::optional<double>> ExportEstimate::measure(const Project& project, co
     }
     const ScopedFolder folder(*madeFolder);
 
-    const int keyFrameInterval = VideoExport::writerSettings(options, QSize(2, 2), 30, false).keyFrameInterval;
+    const bool isGif = options.kind == ExportKind::gif;
+    const int keyFrameInterval = isGif ? std::numeric_limits<int>::max()
+                                       : VideoExport::writerSettings(options, QSize(2, 2), 30, false).keyFrameInterval;
+    const QString suffix = isGif ? QStringLiteral(".gif") : QStringLiteral(".mp4");
     const double spanSeconds = end - start;
     const std::size_t count = windows->starts.size();
     // The middle sample first, on its own, for the first figure; then the others. A span measured whole has one.
@@ -155,7 +166,7 @@ Result<std::optional<double>> ExportEstimate::measure(const Project& project, co
         }
     }
     const auto firstSize = renderSamples(project, bundle, events, options, firstStarts, windows->length,
-                                         folder.filePath(QStringLiteral("first.mp4")), cancel);
+                                         folder.filePath(QStringLiteral("first") + suffix), cancel);
     if (!firstSize) {
         return firstSize.error();
     }
@@ -166,7 +177,7 @@ Result<std::optional<double>> ExportEstimate::measure(const Project& project, co
         firstFigure(scaledBytes({*firstSize}, windows->length, spanSeconds, keyFrameInterval));
     }
     const auto otherSize = renderSamples(project, bundle, events, options, otherStarts, windows->length,
-                                         folder.filePath(QStringLiteral("others.mp4")), cancel);
+                                         folder.filePath(QStringLiteral("others") + suffix), cancel);
     if (!otherSize) {
         return otherSize.error();
     }

@@ -15,9 +15,9 @@
 
 namespace vorlen {
 
-// Measures how large a constant-quality MP4 export of a project will be: renders up to three short samples with
-// the real exporter into a private temporary folder, adds up their sizes and scales the sum to the whole span.
-// At most 6 s of the timeline are rendered per measurement, however long the project. A first figure from the middle
+// Measures how large a constant-quality MP4 export or a GIF of a project will be: renders up to three short samples
+// with the real exporter into a private temporary folder, adds up their sizes and scales the sum to the whole span. At
+// most 6 s of the timeline are rendered per measurement, however long the project. A first figure from the middle
 // sample alone comes before the other two are rendered.
 // Stateless. Thread: any thread but the main one (measure() blocks); several measurements may run at once.
 class ExportEstimate {
@@ -45,8 +45,8 @@ public:
     // × 0.85. None for a span of 0 or less, or not finite.
     static std::optional<Windows> windows(double start, double end);
 
-    // Whether `options` are measured at all: a movie (kind video) in MP4 H.264 or HEVC without a fixed video bit
-    // rate.
+    // Whether `options` are measured at all: a GIF, or a movie (kind video) in MP4 H.264 or HEVC without a fixed
+    // video bit rate.
     static bool isMeasurable(const ExportOptions& options);
 
     // What one sample file holds: its video frames, how many of them are key frames, the bytes of both kinds of

@@ -231,7 +231,12 @@ double ExportOptions::estimatedBytes(const QSizeF& canvas, double duration) cons
         }
         const double frameWidth = w < gifWidth ? w : gifWidth;
         const double frameHeight = canvas.height() * frameWidth / w;
-        return d * gifFPS * 0.35 * frameWidth * frameHeight;
+        // A GIF frame holds what changed since the frame before, coded in a palette of its own: about a tenth of a
+        // byte a pixel for screen takes at 960 pixels and 15 frames a second (measured on the demo and on screens of
+        // text), more where a frame has more to change (a lower rate) or detail is denser (a narrower frame).
+        const double bytesPerPixel =
+            0.1 * std::sqrt(15 / std::max(gifFPS, 1.0)) * std::pow(960 / std::max(frameWidth, 1.0), 0.3);
+        return d * gifFPS * bytesPerPixel * frameWidth * frameHeight;
     }
     case ExportKind::video:
         break;

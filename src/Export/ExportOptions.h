@@ -159,10 +159,10 @@ struct ExportOptions {
     // True when the codec cap shrank the size (not when only evening changed it).
     bool isClamped(const QSizeF& canvas) const;
     // The quick size estimate in bytes for `duration` seconds of output, by kind: subtitles 4000; audio
-    // d × audioBitrate ÷ 8; GIF d × gifFPS × 0.35 × frame width × frame height (width min(canvas width, gifWidth),
-    // height to scale); video (video bits + d × audioBitrate) ÷ 8 with video bits d × bpp × outputSize pixels ×
-    // frameRate for H.264, 0.8 × that for HEVC, 2.4 and 3.6 bits per pixel for ProRes 422 and 4444, or
-    // d × videoBitrate when set (H.264 and HEVC only).
+    // d × audioBitrate ÷ 8; GIF d × gifFPS × b × frame width × frame height (width min(canvas width, gifWidth),
+    // height to scale; b = 0.1 × √(15 ÷ gifFPS) × (960 ÷ frame width)^0.3 bytes a pixel); video (video bits + d ×
+    // audioBitrate) ÷ 8 with video bits d × bpp × outputSize pixels × frameRate for H.264, 0.8 × that for HEVC, 2.4
+    // and 3.6 bits per pixel for ProRes 422 and 4444, or d × videoBitrate when set (H.264 and HEVC only).
     double estimatedBytes(const QSizeF& canvas, double duration) const;
     // The extension of a movie export: "mov" for ProRes, else "mov" with movContainer and "mp4" without. Does not
     // look at kind: audio, GIF and subtitle extensions are chosen by their callers.

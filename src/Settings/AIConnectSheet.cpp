@@ -112,11 +112,13 @@ AIConnectSheet::AIConnectSheet(QWidget* parent) : QDialog(parent), isSnapshot_(S
     header->addStretch(1);
     column->addLayout(header);
 
-    QString explanation = QStringLiteral("Paste an API key for any OpenAI-compatible endpoint. The key is stored in "
-                                         "your system keyring and only sent to the base URL below.");
-    if (!isSnapshot_ && !VorlenKeychain::isPersistent()) {
-        explanation += QStringLiteral(" No keyring service is running, so the key is kept only until Vorlen quits.");
-    }
+    const QString explanation =
+        isSnapshot_ || VorlenKeychain::isPersistent()
+            ? QStringLiteral("Paste an API key for any OpenAI-compatible endpoint. The key is stored in your system "
+                             "keyring and only sent to the base URL below.")
+            : QStringLiteral(
+                  "Paste an API key for any OpenAI-compatible endpoint. The key is only sent to the base URL "
+                  "below. No keyring service is running, so the key is kept only until Vorlen quits.");
     column->addWidget(settingsLabel(explanation, 12, VColor::secondary(), true));
 
     auto* grid = new QGridLayout;

@@ -20,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vorlen {
@@ -27,9 +28,17 @@ namespace {
 
 const QColor kCustomStorageOrangeDot = colorFromHex(QStringLiteral("#F2A33A"));
 
+// A wrapping text no wider than its maximum width. The page's layout asks a text's height at the page's width, which
+// a plain label answers with the fewer lines it would have there, and the card above it was squeezed by the rest.
+class CustomStorageText final : public QLabel {
+public:
+    CustomStorageText(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 QLabel* customStorageText(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new CustomStorageText(text, parent);
     label->setWordWrap(true);
     label->setMaximumWidth(560);
     QFont font = label->font();
@@ -89,8 +98,10 @@ CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
                        "a direct link. Nothing passes through Vorlen servers."),
         page));
     column->addSpacing(22);
-    column->addWidget(makeCard(page));
-    if (includeSecret && !VorlenKeychain::isPersistent()) {
+    // Where the secret goes: the keyring when one runs (and always in a snapshot), otherwise this run's memory.
+    const bool isKeyringKept = !includeSecret || VorlenKeychain::isPersistent();
+    column->addWidget(makeCard(page, isKeyringKept));
+    if (!isKeyringKept) {
         column->addSpacing(10);
         auto* note = customStorageText(QStringLiteral("No system keyring is running, so the secret access key is "
                                                       "kept only until Vorlen quits."),
@@ -102,14 +113,14 @@ CustomStoragePane::CustomStoragePane(QWidget* parent) : VForm(0, parent)
     column->addWidget(customStorageText(
         QStringLiteral("Send an export to the bucket with File ▸ Share ▸ Export and Share Link…, or "
                        "with “Upload & Share (S3)” under Export to in the export dialog. Links use the public "
-                       "base URL when set, otherwise a presigned link that expires after the chosen time. Credentials "
-                       "are stored in your system keyring."),
+                       "base URL when set, otherwise a presigned link that expires after the chosen time.") +
+            (isKeyringKept ? QStringLiteral(" The secret access key is stored in your system keyring.") : QString()),
         page));
     addItem(page);
     refresh();
 }
 
-VCard* CustomStoragePane::makeCard(QWidget* page)
+VCard* CustomStoragePane::makeCard(QWidget* page, bool isKeyringKept)
 {
     auto* card = new VCard(colorFromHex(QStringLiteral("#242424")), 12, page);
     Options providers;
@@ -127,7 +138,9 @@ VCard* CustomStoragePane::makeCard(QWidget* page)
     region_ = addField(*card, QStringLiteral("Region"), QString(), &S3Config::region);
     bucket_ = addField(*card, QStringLiteral("Bucket"), QStringLiteral("my-recordings"), &S3Config::bucket);
     accessKeyID_ = addField(*card, QStringLiteral("Access Key ID"), QStringLiteral("AKIA…"), &S3Config::accessKeyID);
-    secret_ = addField(*card, QStringLiteral("Secret Access Key"), QStringLiteral("Stored in keyring"),
+    secret_ = addField(*card, QStringLiteral("Secret Access Key"),
+                       isKeyringKept ? QStringLiteral("Stored in keyring")
+                                     : QStringLiteral("Kept until Vorlen quits (no keyring)"),
                        &S3Config::secretAccessKey);
     secret_->setEchoMode(QLineEdit::Password);
     publicBaseURL_ = addField(*card, QStringLiteral("Public base URL (optional)"),

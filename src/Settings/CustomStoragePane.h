@@ -42,8 +42,9 @@ signals:
     void testFinished();
 
 private:
-    // The card of settings and actions, made as a child of `page`.
-    VCard* makeCard(QWidget* page);
+    // The card of settings and actions, made as a child of `page`; the secret's placeholder says whether it goes to
+    // the keyring or only into this run's memory.
+    VCard* makeCard(QWidget* page, bool isKeyringKept);
     // A text field row of `card` bound to `member` of the edited copy.
     QLineEdit* addField(VCard& card, const QString& title, const QString& placeholder, QString S3Config::*member);
     void refresh();

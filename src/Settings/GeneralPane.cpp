@@ -5,6 +5,7 @@
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/SettingsUtil.h"
 #include "Platform/Desktop/AutostartEntry.h"
+#include "Services/Account/AccountConfig.h"
 #include "Settings/SettingsBindings.h"
 #include "Settings/SettingsHooks.h"
 
@@ -17,6 +18,9 @@ const QString kPrivacyStatement = QStringLiteral(
     "resolution and settings of recordings and exports; screenshot sizes; and this computer's name, model and system "
     "version. Never the recordings, screenshots or exports themselves, what's on screen, audio, typed keys, captions, "
     "or file and project names. No third-party analytics, ads or crash reporting.");
+// Usage is kept only for a signed-in account, so a build without accounts keeps none.
+const QString kPrivacyStatementWithoutAccounts =
+    QStringLiteral("Vorlen keeps no usage stats. No third-party analytics, ads or crash reporting.");
 
 } // namespace
 
@@ -49,7 +53,9 @@ GeneralPane::GeneralPane(SettingsContext& context, QWidget* parent) : VForm(19.5
                                   {QStringLiteral("reference"), QStringLiteral("Reference in place")}}));
     addItem(projects);
 
-    auto* privacy = new VSection(QStringLiteral("Privacy"), kPrivacyStatement);
+    auto* privacy =
+        new VSection(QStringLiteral("Privacy"),
+                     AccountConfig::current().isConfigured() ? kPrivacyStatement : kPrivacyStatementWithoutAccounts);
     const QString privacyURL = context.hooks().privacyURL;
     privacy->addRow(new VButtonRow(QStringLiteral("Privacy Policy"), QStringLiteral("Open in Browser"),
                                    [privacyURL] { SettingsUtil::open(privacyURL); }));

@@ -172,7 +172,7 @@ RecordingPane::RecordingPane(SettingsContext& context, QWidget* parent) : VForm(
 
     auto* camera = new VSection(QStringLiteral("Camera"),
                                 QStringLiteral("Vorlen records the camera at its best native format up to these limits "
-                                               "(HEVC, 4:2:0). Automatic uses 1080p when the camera offers it. 60 FPS "
+                                               "(H.264, 4:2:0). Automatic uses 1080p when the camera offers it. 60 FPS "
                                                "and 4K need a camera that supports them. Mirroring is applied in the "
                                                "editor and never baked into the recording."));
     camera->addRow(boundPicker(QStringLiteral("Camera resolution"), Prefs::cameraResolution,

@@ -145,7 +145,10 @@ TEST_F(AccountPaneTest, SignedOutSaysWhetherAccountsAreOn)
     EXPECT_FALSE(pane->findChildren<QLabel*>().isEmpty());
     bool saysOff = false;
     for (QLabel* label : pane->findChildren<QLabel*>()) {
-        saysOff = saysOff || label->text().startsWith(QStringLiteral("Accounts are off in this build"));
+        saysOff = saysOff || label->text() == QStringLiteral("Accounts are off in this build, so Vorlen runs without "
+                                                             "signing in.");
+        // The person is not told which product a backend would be.
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Supabase"), Qt::CaseInsensitive));
     }
     EXPECT_TRUE(saysOff);
 }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace vorlen {
 
 struct ProcessRun {
@@ -43,6 +45,9 @@ public:
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(json);
     }
+
+    // Sets `name` to `value` in the environment of the runs that follow, over the sealed one's own.
+    void setEnvironment(const QString& name, const QString& value) { extra_[name] = value; }
 
     // Runs the program with `arguments` in the work folder and waits up to `timeoutMs` (generous: a sanitized
     // export on a loaded two-core machine takes minutes).
@@ -79,12 +84,16 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
         environment.insert(QStringLiteral("TMPDIR"), temporaryFolder());
+        for (const auto& [name, value] : extra_) {
+            environment.insert(name, value);
+        }
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workFolder());
     }
 
 private:
     QTemporaryDir root_;
+    std::map<QString, QString> extra_;
 };
 
 } // namespace vorlen

@@ -1,7 +1,9 @@
 #include "Export/ExportEstimate.h"
 
+#include "Core/Bundle/ProjectBundle.h"
 #include "Export/Exporter.h"
 #include "Export/ExporterFixtures.h"
+#include "Services/SampleProject.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,7 +184,7 @@ TEST_F(ExportEstimateTest, UnmeasurableOptionsGiveNothing)
     ExportOptions fixedRate = h264();
     fixedRate.videoBitrate = 2000000;
     rows.push_back(fixedRate);
-    for (const ExportKind kind : {ExportKind::audio, ExportKind::subtitles, ExportKind::gif}) {
+    for (const ExportKind kind : {ExportKind::audio, ExportKind::subtitles}) {
         ExportOptions options = h264();
         options.kind = kind;
         rows.push_back(options);
@@ -296,6 +298,53 @@ INSTANTIATE_TEST_SUITE_P(
                     EstimateAccuracyCase{"hevcBest", ExportFormat::mp4HEVC, ExportQuality::best, false},
                     EstimateAccuracyCase{"hevcSocialInToOut", ExportFormat::mp4HEVC, ExportQuality::social, true}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// GIFs of full-size takes of two kinds: the demo's application window with its moving cursor and zooms, and a
+// screen of text (the secret shield's terminal of made-up keys). The estimate, from samples and from the settings
+// alone, against the GIF exported in full.
+struct GifEstimateCase {
+    const char* name;
+    bool isText;
+    QSizeF size;
+    double gifWidth;
+    double gifFPS;
+};
+
+class ExportEstimateGifTest : public ExportEstimateTest, public testing::WithParamInterface<GifEstimateCase> {};
+
+TEST_P(ExportEstimateGifTest, IsWithinAQuarterOfTheExportedGif)
+{
+    QTemporaryDir folder;
+    const Result<QString> bundle =
+        SampleProject::create(folder.path(), QStringLiteral("Take"), 8, GetParam().size, 30, false, GetParam().isText);
+    ASSERT_TRUE(bundle) << bundle.error().message.toStdString();
+    Result<Project> project = ProjectBundle::load(*bundle);
+    ASSERT_TRUE(project);
+    const RecordingEvents events = ProjectBundle::loadEvents(*project, *bundle).value();
+    ExportOptions options;
+    options.kind = ExportKind::gif;
+    options.gifWidth = GetParam().gifWidth;
+    options.gifFPS = GetParam().gifFPS;
+    ASSERT_TRUE(ExportEstimate::isMeasurable(options));
+    const auto measured = ExportEstimate::measure(*project, *bundle, events, options);
+    ASSERT_TRUE(measured) << measured.error().message.toStdString();
+    ASSERT_TRUE(*measured);
+
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("whole.gif"));
+    Exporter exporter(*project, *bundle, events, options);
+    ASSERT_TRUE(exporter.run(path, {}, {}));
+    const double exported = double(QFileInfo(path).size());
+    EXPECT_NEAR(**measured / exported, 1.0, 0.25) << **measured << " estimated, " << exported << " exported";
+    // The figure shown before the measurement ends, from the settings alone.
+    const double settled = options.estimatedBytes(GetParam().size, project->duration());
+    EXPECT_NEAR(settled / exported, 1.0, 0.25) << settled << " from the settings, " << exported << " exported";
+}
+
+INSTANTIATE_TEST_SUITE_P(Takes, ExportEstimateGifTest,
+                         testing::Values(GifEstimateCase{"demo1080p", false, QSizeF(1920, 1080), 960, 15},
+                                         GifEstimateCase{"text1080p", true, QSizeF(1920, 1080), 960, 15},
+                                         GifEstimateCase{"demoSmallAt10", false, QSizeF(1280, 800), 480, 10}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ExportEstimateTest, AFailingSampleFailsAndLeavesNoFolder)
 {

@@ -203,10 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"fixedBitrate", ExportKind::video, ExportFormat::mp4H264, 5000000, {1920, 1080}, 10, 6570000},
         EstimateCase{
             "proResIgnoresBitrate", ExportKind::video, ExportFormat::movProRes, 5000000, {1920, 1080}, 10, 186944000},
-        // 10 × 15 × 0.35 × 960 × 540
-        EstimateCase{"gifScaledDown", ExportKind::gif, ExportFormat::mp4HEVC, {}, {1920, 1080}, 10, 27216000},
-        // narrower than 960: 10 × 15 × 0.35 × 640 × 480
-        EstimateCase{"gifNarrowCanvas", ExportKind::gif, ExportFormat::mp4HEVC, {}, {640, 480}, 10, 16128000},
+        // 10 × 15 × 0.1 × 960 × 540
+        EstimateCase{"gifScaledDown", ExportKind::gif, ExportFormat::mp4HEVC, {}, {1920, 1080}, 10, 7776000},
+        // narrower than 960: 10 × 15 × 0.1 × 1.5^0.3 × 640 × 480
+        EstimateCase{"gifNarrowCanvas", ExportKind::gif, ExportFormat::mp4HEVC, {}, {640, 480}, 10, 5204030.68},
         EstimateCase{"gifEmptyCanvas", ExportKind::gif, ExportFormat::mp4HEVC, {}, {0, 0}, 10, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 

@@ -331,6 +331,34 @@ TEST_F(CaptionsTextModelTabTest, TheLocalServerIsSetAndTestedBesideTheCloudServi
     EXPECT_EQ(shown.localResult()->text(), QStringLiteral("The server answers but lists no models."));
 }
 
+// Where the key goes is what the sheet says: the keyring when one runs, this run's memory when none does.
+TEST_F(CaptionsTextModelTabTest, TheSheetSaysWhereTheKeyIsKept)
+{
+    for (const bool hasKeyring : {true, false}) {
+        if (hasKeyring) {
+            VorlenKeychain::setStoreForTesting(std::make_unique<TextModelKeyring>());
+        } else {
+            VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
+        }
+        CaptionsTextModelTab& shown = tab();
+        AIConnectSheet& sheet = openSheet(shown);
+        QStringList texts;
+        for (const QLabel* label : sheet.findChildren<QLabel*>()) {
+            texts.append(label->text());
+        }
+        const QString all = texts.join(QLatin1Char('\n'));
+        EXPECT_EQ(all.contains(QStringLiteral("keyring and only sent")), hasKeyring) << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("stored in your system keyring")), hasKeyring);
+        EXPECT_EQ(all.contains(QStringLiteral("kept only until Vorlen quits")), !hasKeyring);
+        EXPECT_TRUE(all.contains(QStringLiteral("only sent to the base URL below")));
+        textModelShot(sheet, hasKeyring ? QStringLiteral("settings-ai-connect-keyring")
+                                        : QStringLiteral("settings-ai-connect-memory-only"));
+        sheet.reject();
+        controller_.reset();
+        settle();
+    }
+}
+
 // The desktop runs no keyring service: the sheet warns, Save keeps the key for this run, and the tab says where it
 // is instead of claiming the keyring.
 class TextModelNoKeyringHelper : public CaptionsTextModelTabTest {

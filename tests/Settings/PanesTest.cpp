@@ -4,6 +4,7 @@
 #include "Design/Settings/SettingsToggles.h"
 #include "Design/Settings/VPopup.h"
 #include "Platform/Desktop/AutostartEntry.h"
+#include "Services/Account/AccountConfig.h"
 #include "Settings/EditorPane.h"
 #include "Settings/ExportPane.h"
 #include "Settings/GeneralPane.h"
@@ -241,6 +242,32 @@ TEST_F(PanesTest, NoPaneNamesTheOtherPlatform)
                 << SettingsPanes::rawValue(pane).toStdString() << ": " << text.toStdString();
         }
     }
+}
+
+// A build without an account backend neither asks for an account nor names the product a backend would be, and the
+// camera's recording format is named as it is.
+TEST_F(PanesTest, TheTextsSayWhatThisBuildDoes)
+{
+    ASSERT_FALSE(AccountConfig::current().isConfigured()) << "the test environment names an account backend";
+    SettingsWindow& window = open(QString());
+    QStringList all;
+    for (const SettingsPane pane : SettingsPanes::allCases()) {
+        controller().navigation().setPane(pane);
+        settle();
+        setSettingsExpandAll(*window.paneView(), true);
+        for (QLabel* label : window.paneView()->findChildren<QLabel*>()) {
+            all << label->text();
+        }
+    }
+    for (const QString& text : all) {
+        EXPECT_FALSE(text.contains(QStringLiteral("needs an account"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("signed in it keeps"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Supabase"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("HEVC, 4:2:0"))) << text.toStdString();
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("Vorlen keeps no usage stats. No third-party analytics, ads or crash "
+                                            "reporting.")));
+    EXPECT_TRUE(all.filter(QStringLiteral("(H.264, 4:2:0)")).size() == 1);
 }
 
 // "Show in Files" where nothing can show a folder (no file manager on the bus, xdg-open fails) says so.

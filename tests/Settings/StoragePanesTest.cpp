@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -77,6 +78,58 @@ TEST_F(StoragePanesTest, SavesTypedSettingsAndTheSecretThroughTheKeyring)
     EXPECT_EQ(VorlenKeychain::string(VorlenKeychain::s3Service, S3Config::secretAccount), QStringLiteral("s3cret"));
     // Without a keyring service the user is told the secret lasts only this session.
     EXPECT_NE(pane.findChild<QLabel*>(QStringLiteral("keyringNote")), nullptr);
+}
+
+// Items in memory that last as a keyring's do.
+class StorageKeyring final : public SecretStore {
+public:
+    Lookup lookup(const QString& service, const QString& account) override { return items_.lookup(service, account); }
+    Outcome store(const QString& service, const QString& account, const QString& label,
+                  const QByteArray& bytes) override
+    {
+        return items_.store(service, account, label, bytes);
+    }
+    Outcome remove(const QString& service, const QString& account) override { return items_.remove(service, account); }
+    bool isPersistent() const override { return true; }
+
+private:
+    MemorySecretStore items_;
+};
+
+// Every text about the secret says where it really goes: the keyring, or only this run's memory.
+TEST_F(StoragePanesTest, ThePaneSaysWhereTheSecretIsKept)
+{
+    for (const bool hasKeyring : {true, false}) {
+        if (hasKeyring) {
+            VorlenKeychain::setStoreForTesting(std::make_unique<StorageKeyring>());
+        } else {
+            VorlenKeychain::setStoreForTesting(std::make_unique<MemorySecretStore>());
+        }
+        CustomStoragePane& pane = storagePane();
+        EXPECT_EQ(named<QLineEdit>(pane, QStringLiteral("Secret Access Key"))->placeholderText(),
+                  hasKeyring ? QStringLiteral("Stored in keyring")
+                             : QStringLiteral("Kept until Vorlen quits (no keyring)"));
+        QStringList texts;
+        for (const QLabel* label : pane.findChildren<QLabel*>()) {
+            texts.append(label->text());
+        }
+        const QString all = texts.join(QLatin1Char('\n'));
+        EXPECT_EQ(all.contains(QStringLiteral("keyring.")), hasKeyring) << all.toStdString();
+        EXPECT_EQ(all.contains(QStringLiteral("kept only until Vorlen quits")), !hasKeyring);
+        EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("keyringNote")) != nullptr, !hasKeyring);
+        settle();
+        // The note beside the card takes its own room: the card's buttons stay whole.
+        auto* save = named<QAbstractButton>(pane, QStringLiteral("Save"));
+        ASSERT_NE(save, nullptr);
+        EXPECT_GE(save->height(), save->sizeHint().height()) << hasKeyring;
+        if (const QString folder = qEnvironmentVariable("VORLEN_SCREENSHOTS"); !folder.isEmpty()) {
+            settle();
+            pane.window()->grab().save(QDir(folder).filePath(hasKeyring ? QStringLiteral("storage-keyring.png")
+                                                                        : QStringLiteral("storage-memory-only.png")));
+        }
+        controller_.reset();
+        settle();
+    }
 }
 
 // Plain http is kept only for a server on this computer: saving another is stored as typed but warned about at once,

@@ -30,6 +30,18 @@ struct LLMClientReplyDeleter {
 // The service whose own key header ("x-api-key") is sent beside the bearer token.
 const QString kKeyHeaderDomain = QStringLiteral("api.anthropic.com");
 constexpr qsizetype kExcerptBytes = 300;
+constexpr int kDefaultTransferTimeoutMs = 120000;
+
+// What the person reads when the service took the request and sent nothing back for the whole time-out.
+QString llmClientTimeOutSentence(const QUrl& baseURL, int timeoutMs)
+{
+    const int whole = (timeoutMs + 999) / 1000;
+    const QString seconds = whole == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(whole);
+    const QString where = baseURL.toString(QUrl::RemoveUserInfo);
+    return Loopback::isLoopbackURL(baseURL)
+               ? QStringLiteral("The model server at %1 did not answer within %2. Try again.").arg(where, seconds)
+               : QStringLiteral("The AI service at %1 did not answer within %2. Try again.").arg(where, seconds);
+}
 
 JSONValue llmClientToolCallJSON(const LLMClient::ToolCall& call)
 {
@@ -170,8 +182,17 @@ bool LLMClient::Failure::isContextOverflow() const
 }
 
 LLMClient::LLMClient(QUrl baseURL, QString model, std::optional<QString> apiKey)
-    : baseURL_(std::move(baseURL)), model_(std::move(model)), apiKey_(std::move(apiKey))
+    : baseURL_(std::move(baseURL)), model_(std::move(model)), apiKey_(std::move(apiKey)),
+      transferTimeoutMs_(defaultTransferTimeoutMs())
 {
+}
+
+int LLMClient::defaultTransferTimeoutMs()
+{
+    bool isNumber = false;
+    const int seconds = qEnvironmentVariableIntValue("VORLEN_AI_TIMEOUT_SECONDS", &isNumber);
+    return isNumber && seconds > 0 && seconds <= kDefaultTransferTimeoutMs / 1000 ? seconds * 1000
+                                                                                  : kDefaultTransferTimeoutMs;
 }
 
 std::optional<LLMClient> LLMClient::fromSettings()
@@ -359,6 +380,9 @@ LLMClient::complete(std::vector<Message> messages, std::vector<Tool> tools, std:
     QObject::disconnect(stop);
     if (outcome.aborted) {
         co_return canceled();
+    }
+    if (outcome.timedOut) {
+        co_return Failure{Failure::Kind::transport, 0, llmClientTimeOutSentence(baseURL_, transferTimeoutMs_), {}};
     }
     if (!outcome.completed || !outcome.status) {
         co_return Failure{Failure::Kind::transport, 0, outcome.error, {}};

@@ -108,8 +108,11 @@ public:
     QUrl requestURL() const;
     // baseURL with "models" appended after exactly one slash.
     QUrl modelsURL() const;
-    // The longest wait for data from the service; 120 s unless changed (a model on this computer may think longer).
+    // The longest wait for data from the service, past which a request fails as a transport failure saying so.
     void setTransferTimeoutMs(int milliseconds) { transferTimeoutMs_ = milliseconds; }
+    int transferTimeoutMs() const { return transferTimeoutMs_; }
+    // 120 s; a shorter whole number of seconds in VORLEN_AI_TIMEOUT_SECONDS takes its place (for tests).
+    static int defaultTransferTimeoutMs();
 
     // The compact request body: model, temperature (left out when absent), messages, and tools with
     // "tool_choice": "auto" when `tools` is not empty.
@@ -144,7 +147,7 @@ private:
     QUrl baseURL_;
     QString model_;
     std::optional<QString> apiKey_;
-    int transferTimeoutMs_ = 120000;
+    int transferTimeoutMs_;
 };
 
 } // namespace vorlen

@@ -197,10 +197,7 @@ std::optional<LLMClient> localClient()
     if (model.isEmpty()) {
         model = onDeviceProbeState().probedModel;
     }
-    LLMClient client(url.value(), model);
-    // A model on a processor may think for minutes before its first byte.
-    client.setTransferTimeoutMs(600000);
-    return client;
+    return LLMClient(url.value(), model);
 }
 
 const std::vector<Curated>& toolset()

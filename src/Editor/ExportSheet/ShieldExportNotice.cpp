@@ -86,11 +86,14 @@ std::optional<ShieldExportNotice::Card> ShieldExportNotice::card(const Project& 
 void ShieldExportNotice::refresh()
 {
     const std::optional<Card> wanted = card(model_.project());
-    if (wanted == shown_ && (isHidden() != wanted.has_value())) {
+    // Hidden explicitly even before the form first shows: a notice merely not shown yet would come up with it,
+    // an empty card.
+    setVisible(wanted.has_value());
+    if (wanted == shown_) {
         return;
     }
     shown_ = wanted;
-    setVisible(wanted.has_value());
+    emit cardChanged();
     if (!wanted) {
         return;
     }

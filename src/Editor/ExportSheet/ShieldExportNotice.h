@@ -39,6 +39,10 @@ public:
     const std::optional<Card>& shown() const { return shown_; }
     QPushButton* button() const { return button_; }
 
+signals:
+    // shown() changed.
+    void cardChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -497,15 +497,16 @@ void EditorModel::flashFor(const QString& message, double seconds)
     QPointer<EditorModel> self(this);
     clock_->after(seconds, [self, message] {
         if (self && self->statusMessage_ == message) {
-            self->setStatusMessage(std::nullopt);
+            self->setStatusMessage(self->openingNote_);
         }
     });
 }
 
-void EditorModel::startOpeningNoteTime()
+void EditorModel::dismissOpeningNote()
 {
-    if (const std::optional<QString> note = std::exchange(openingNote_, std::nullopt); note && statusMessage_ == note) {
-        flashFor(*note, kOpeningNoteSeconds);
+    const std::optional<QString> note = std::exchange(openingNote_, std::nullopt);
+    if (note && statusMessage_ == note) {
+        setStatusMessage(std::nullopt);
     }
 }
 

@@ -172,8 +172,6 @@ public:
 
     // Delays and limits, in seconds.
     static constexpr double kFlashSeconds = 1.4;
-    // A note about the project itself, shown as it opens, stays long enough to be read.
-    static constexpr double kOpeningNoteSeconds = 10.0;
     static constexpr double kCoalesceSeconds = 1.0;
     static constexpr double kAutosaveSeconds = 0.8;
     static constexpr double kReloadDelaySeconds = 0.15;
@@ -260,9 +258,12 @@ public:
     void flash(const QString& message) override;
     // The status message `message` for `seconds`.
     void flashFor(const QString& message, double seconds);
-    // A note about the project shown as it opens (repeated pictures) starts its time here, when its window first
-    // shows: on a busy computer the window can take longer to appear than the note would have lasted.
-    void startOpeningNoteTime();
+    // A note about the project shown as it opens (repeated pictures) stays until the person puts it away with
+    // dismissOpeningNote(); a flashed message shows over it for its time, then the note is back.
+    const std::optional<QString>& openingNote() const { return openingNote_; }
+    // The opening note is shown now.
+    bool showsOpeningNote() const { return openingNote_ && statusMessage_ == openingNote_; }
+    void dismissOpeningNote();
     const std::optional<QString>& statusMessage() const { return statusMessage_; }
     // A message that stays until another replaces it.
     void setStatusMessage(std::optional<QString> message);
@@ -499,7 +500,7 @@ private:
     bool showConnectAgent_ = false;
     bool showCrop_ = false;
     std::optional<QString> statusMessage_;
-    // Shown as the project opened; its time starts when the window shows (startOpeningNoteTime).
+    // Shown as the project opened, until dismissed.
     std::optional<QString> openingNote_;
     std::optional<double> pendingMarkerStart_;
     QSet<QString> visibleLanes_ = defaultVisibleLanes();

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +25,16 @@ constexpr int kStatusBottom = 350;
 constexpr int kStatusFadeMilliseconds = 150;
 // Between the status message and the preview's transport bar under it.
 constexpr int kStatusAboveTransport = 12;
+constexpr int kDismissSide = 22;
+
+// The status message's look; with room on the right for the dismiss button.
+QString statusStyle(bool withDismiss)
+{
+    return QStringLiteral("QLabel { color: %1; background: rgba(0, 0, 0, 0.85); border: 1px solid %2;"
+                          " border-radius: 15px; padding: 8px %3px 8px 14px; }")
+        .arg(Theme::text().name(), Theme::borderStrong().name())
+        .arg(withDismiss ? 14 + kDismissSide + 4 : 14);
+}
 
 PanelFrame* framedPanel(const EditorPanels::PanelFactory& factory, EditorModel& model, QWidget* parent,
                         const char* objectName)
@@ -82,9 +93,7 @@ EditorView::EditorView(EditorModel& model, const EditorPanels& panels, QWidget* 
     // A long message wraps within the preview instead of running under the side panels.
     status_->setWordWrap(true);
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    status_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(0, 0, 0, 0.85); border: 1px solid %2;"
-                                          " border-radius: 15px; padding: 8px 14px; }")
-                               .arg(Theme::text().name(), Theme::borderStrong().name()));
+    status_->setStyleSheet(statusStyle(false));
     statusOpacity_ = new QGraphicsOpacityEffect(status_);
     status_->setGraphicsEffect(statusOpacity_);
     statusFade_ = new QPropertyAnimation(statusOpacity_, "opacity", this);
@@ -95,6 +104,20 @@ EditorView::EditorView(EditorModel& model, const EditorPanels& panels, QWidget* 
             status_->hide();
         }
     });
+    // The opening note stays until put away with this.
+    auto* dismiss = new QToolButton(status_);
+    dismiss->setObjectName(QStringLiteral("dismissNote"));
+    dismiss->setText(QStringLiteral("\u2715"));
+    dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    dismiss->setToolTip(QStringLiteral("Dismiss"));
+    dismiss->setCursor(Qt::PointingHandCursor);
+    dismiss->setAutoRaise(true);
+    dismiss->setFixedSize(kDismissSide, kDismissSide);
+    dismiss->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(Theme::text().name()));
+    dismiss->hide();
+    connect(dismiss, &QToolButton::clicked, this, [this] { model_.dismissOpeningNote(); });
+    dismissNote_ = dismiss;
     status_->hide();
 
     connect(&model_, &EditorModel::changed, this, [this](EditorModel::Field field) {
@@ -259,8 +282,12 @@ void EditorView::updateStatus()
     const std::optional<QString>& message = model_.statusMessage();
     statusFade_->stop();
     if (message) {
+        const bool isNote = model_.showsOpeningNote();
         status_->setText(*message);
         status_->setAccessibleName(*message);
+        status_->setAttribute(Qt::WA_TransparentForMouseEvents, !isNote);
+        status_->setStyleSheet(statusStyle(isNote));
+        dismissNote_->setVisible(isNote);
         status_->adjustSize();
         placeOverlays();
         if (!status_->isVisible()) {
@@ -300,6 +327,7 @@ void EditorView::placeOverlays()
                                   std::max(kEditorViewGap, width() - kEditorViewGap - statusSize.width())));
     }
     status_->setGeometry(place);
+    dismissNote_->move(place.width() - kDismissSide - 10, (place.height() - kDismissSide) / 2);
 }
 
 void EditorView::resizeEvent(QResizeEvent* event)

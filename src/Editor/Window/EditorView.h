@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
@@ -58,6 +59,8 @@ public:
     // A sheet of this window is open.
     bool hasOpenSheet() const;
     QLabel* statusLabel() const { return status_; }
+    // Puts the opening note away; shown on it while it shows.
+    QAbstractButton* dismissNoteButton() const { return dismissNote_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -85,6 +88,7 @@ private:
     QPointer<QDialog> exportSheet_;
     QPointer<QDialog> connectSheet_;
     QLabel* status_ = nullptr;
+    QAbstractButton* dismissNote_ = nullptr;
     QGraphicsOpacityEffect* statusOpacity_ = nullptr;
     QPropertyAnimation* statusFade_ = nullptr;
 };

@@ -209,7 +209,7 @@ void EditorWindowController::showBuildError()
         model_->setStatusMessage(shownBuildError_);
     } else if (shownBuildError_) {
         if (model_->statusMessage() == shownBuildError_) {
-            model_->setStatusMessage(std::nullopt);
+            model_->setStatusMessage(model_->openingNote());
         }
         shownBuildError_.reset();
     }
@@ -381,12 +381,6 @@ void EditorWindowController::showInFileManager()
         dialogs->alert(QStringLiteral("Couldn't show %1 in the file manager").arg(quotedName(name)),
                        reason + QStringLiteral("\n\nThe project is at %1").arg(bundle));
     });
-}
-
-void EditorWindowController::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    model_->startOpeningNoteTime();
 }
 
 void EditorWindowController::closeEvent(QCloseEvent* event)

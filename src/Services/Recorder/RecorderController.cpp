@@ -826,16 +826,21 @@ void RecorderController::saved(const SessionPtr& take, const TakeOutput& output)
         handOverToQuit();
         return;
     }
+    QStringList warnings = output.warnings;
     if (Prefs::value(Prefs::customizePostRecording) &&
         Prefs::value(Prefs::postRecordingAction) == QStringLiteral("save")) {
         services_.chrome.showPostRecordingPanel(output.url);
     } else {
         services_.chrome.openEditor(output.url);
+        // The editor says this itself, over the preview, until the person puts it away.
+        if (output.editorNote) {
+            warnings.removeAll(*output.editorNote);
+        }
     }
-    if (!isHeadless_ && !output.warnings.isEmpty()) {
+    if (!isHeadless_ && !warnings.isEmpty()) {
         // In front of the saved take: what it lacks, and why it may have ended before the stop.
         services_.alerts.warn(QStringLiteral("The recording was saved with problems"),
-                              output.warnings.join(QLatin1Char('\n')));
+                              warnings.join(QLatin1Char('\n')));
     }
 }
 

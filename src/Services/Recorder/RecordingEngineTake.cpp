@@ -1,5 +1,7 @@
 #include "Services/Recorder/RecordingEngineTake.h"
 
+#include "Core/Document/RepeatedFrames.h"
+
 #include "Services/Recording/RecordingSources.h"
 
 #include <QCoreApplication>
@@ -20,8 +22,15 @@ TakeOutput takeOutput(const RecordingOutput& saved)
     for (const CaptureError& problem : saved.writer.captureErrors) {
         warnings.append(problem.errorDescription());
     }
-    return TakeOutput{saved.url, saved.writer.duration, int(saved.writer.pixelWidth), int(saved.writer.pixelHeight),
-                      warnings};
+    TakeOutput output{saved.url, saved.writer.duration, int(saved.writer.pixelWidth), int(saved.writer.pixelHeight),
+                      warnings,  std::nullopt};
+    // What the editor computes from the saved document as it opens.
+    if (const std::optional<RecordingInfo>& recording = saved.project.recording;
+        recording && recording->frameCount && recording->repeatedFrames) {
+        output.editorNote =
+            repeatedFramesWarning(*recording->repeatedFrames, *recording->frameCount, recording->frameRate);
+    }
+    return output;
 }
 
 } // namespace

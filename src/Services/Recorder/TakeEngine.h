@@ -24,6 +24,9 @@ struct TakeOutput {
     // What went wrong during the take without ending it unsaved (a source lost, clicks and keys not recorded), as
     // the user reads it, in the order it happened.
     QStringList warnings;
+    // Of those, the one the editor shows itself as the project opens (the take repeats many pictures); none when
+    // the take has no such note.
+    std::optional<QString> editorNote;
 
     bool operator==(const TakeOutput&) const = default;
 };

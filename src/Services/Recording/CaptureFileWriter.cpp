@@ -198,6 +198,7 @@ std::optional<CaptureError> CaptureFileWriter::setupVideoLocked(const QImage& im
             videoWriter_ = std::move(prepared.writer);
             pixelWidth_ = width;
             pixelHeight_ = height;
+            expectedBytesPerSecond_ = expectedBytesPerSecond(screenSettings(width, height), options_);
             return std::nullopt;
         }
         if (prepared.writer) {
@@ -211,12 +212,12 @@ std::optional<CaptureError> CaptureFileWriter::setupVideoLocked(const QImage& im
     videoWriter_ = std::move(opened.writer);
     pixelWidth_ = width;
     pixelHeight_ = height;
+    expectedBytesPerSecond_ = expectedBytesPerSecond(screenSettings(width, height), options_);
     return std::nullopt;
 }
 
-CaptureFileWriter::PreparedVideo CaptureFileWriter::openVideo(int width, int height)
+MovieWriterSettings CaptureFileWriter::screenSettings(int width, int height) const
 {
-    QFile::remove(screenPath_);
     const int rate = effectiveFrameRate();
     MovieWriterSettings settings = settingsOverride ? *settingsOverride
                                    : options_.videoSettingsOverride
@@ -226,6 +227,55 @@ CaptureFileWriter::PreparedVideo CaptureFileWriter::openVideo(int width, int hei
     settings.width = width;
     settings.height = height;
     settings.frameRate = rate;
+    return settings;
+}
+
+double CaptureFileWriter::expectedBytesPerSecond(const MovieWriterSettings& screen, const Options& options)
+{
+    // Bits a pixel of each frame while much of the screen changes (a video playing, windows dragged), measured on
+    // 1080p60 takes: x264 at CRF 18 "veryfast" 0.12, x265 at CRF 20 "superfast" no less; ProRes from its nominal
+    // rates. Scrolling text or a still screen writes a tenth of it or less, and the take's own rate takes over after
+    // its first seconds: until then the disk is planned for the most a take of these settings writes.
+    using VideoCodec = MovieWriterSettings::VideoCodec;
+    double bitsPerPixel = 0;
+    switch (screen.videoCodec) {
+    case VideoCodec::none:
+        break;
+    case VideoCodec::h264:
+    case VideoCodec::hevc:
+        bitsPerPixel = 0.1;
+        break;
+    case VideoCodec::proRes422:
+        bitsPerPixel = 2.4;
+        break;
+    case VideoCodec::proRes422HQ:
+        bitsPerPixel = 3.5;
+        break;
+    case VideoCodec::proRes4444:
+        bitsPerPixel = 5.3;
+        break;
+    }
+    const bool hasBitrate = screen.videoBitrate && *screen.videoBitrate > 0 &&
+                            (screen.videoCodec == VideoCodec::h264 || screen.videoCodec == VideoCodec::hevc);
+    double bytes =
+        hasBitrate ? double(*screen.videoBitrate) / 8
+                   : double(screen.width) * double(screen.height) * std::max(screen.frameRate, 1.0) * bitsPerPixel / 8;
+    // 16-bit samples at 48 kHz; lossless coding keeps about all of them for sound that is not silence.
+    constexpr double kTrackBytesPerChannel = 48000.0 * 2;
+    if (options.systemAudio) {
+        bytes += 2 * kTrackBytesPerChannel;
+    }
+    if (options.microphone) {
+        bytes += (options.micStereo ? 2 : 1) * kTrackBytesPerChannel;
+    }
+    return bytes;
+}
+
+CaptureFileWriter::PreparedVideo CaptureFileWriter::openVideo(int width, int height)
+{
+    QFile::remove(screenPath_);
+    const int rate = effectiveFrameRate();
+    MovieWriterSettings settings = screenSettings(width, height);
     settings.videoTimeScale = isGridMode() ? rate : kFreeTimeScale;
     settings.audioCodec = MovieWriterSettings::AudioCodec::none;
     settings.allowFrameReordering = false;
@@ -429,6 +479,7 @@ void CaptureFileWriter::watchDiskLocked(double hostTime)
     if (!diskGuard_) {
         return;
     }
+    diskGuard_->setExpectedBytesPerSecond(expectedBytesPerSecond_ + cameraBytesPerSecond_.load());
     double recorded = 0;
     {
         const std::scoped_lock state(stateMutex_);

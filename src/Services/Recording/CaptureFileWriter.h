@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -99,6 +100,13 @@ public:
     // Converted frames that may wait for the encoder: half a second of them, so the encoder's slow first
     // frames and short stalls cost none, within a memory budget; never fewer than 8.
     static int videoQueueLength(const MovieWriterSettings& settings);
+    // The bytes a second a take writes with `screen` as the screen movie's settings and the sound `options` record
+    // (lossless 16-bit tracks at 48 kHz): a moving screen's rate for the codec, size and frame rate, for planning
+    // the disk before the take's own rate is known.
+    static double expectedBytesPerSecond(const MovieWriterSettings& screen, const Options& options);
+    // The camera movie's bytes a second, written beside the screen into the same folder; counted in the disk
+    // guard's expected rate. Any thread.
+    void setCameraBytesPerSecond(double bytesPerSecond) { cameraBytesPerSecond_.store(bytesPerSecond); }
 
     // Creates `options.folder` with its parents; a failure surfaces at the first frame. Opens no file.
     explicit CaptureFileWriter(Options options);
@@ -191,6 +199,8 @@ private:
 
     std::optional<CaptureError> setupVideoLocked(const QImage& image);
     PreparedVideo openVideo(int width, int height);
+    // The screen movie's settings for frames of `width` × `height`.
+    MovieWriterSettings screenSettings(int width, int height) const;
     // The movie prepareVideo() opened and no frame took, waiting for it; null when none.
     std::unique_ptr<MovieWriter> takePreparedVideoLocked();
     // Repeats the last picture in the empty slots up to `target`, at most two seconds of them unless `wait`. False
@@ -241,6 +251,8 @@ private:
     std::uint64_t changedSlots_ = 0;
     std::unique_ptr<CapturePacer> pacer_;
     std::optional<DiskSpaceGuard> diskGuard_;
+    double expectedBytesPerSecond_ = 0; // the screen and sound, once the movie's size is known
+    std::atomic<double> cameraBytesPerSecond_{0};
 };
 
 } // namespace vorlen

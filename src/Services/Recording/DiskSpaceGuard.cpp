@@ -48,6 +48,14 @@ std::int64_t DiskSpaceGuard::warningBytes(const DiskSpaceLimits& limits, double 
            std::int64_t(std::ceil(rateOrMinimum(limits, bytesPerSecond) * limits.warningSeconds));
 }
 
+double DiskSpaceGuard::bytesPerSecond(double recordedSeconds) const
+{
+    if (recordedSeconds >= limits_.rateSettleSeconds && recordedSeconds > 0) {
+        return double(folderContentBytes(folder_)) / recordedSeconds;
+    }
+    return std::isfinite(expectedBytesPerSecond_) ? expectedBytesPerSecond_ : 0.0;
+}
+
 std::optional<DiskSpaceGuard::Notice> DiskSpaceGuard::check(double hostTime, double recordedSeconds)
 {
     if (hasStopped_ || !(hostTime - lastLookHost_ >= limits_.checkIntervalSeconds)) {
@@ -58,9 +66,7 @@ std::optional<DiskSpaceGuard::Notice> DiskSpaceGuard::check(double hostTime, dou
     if (!available) {
         return std::nullopt;
     }
-    const double rate = recordedSeconds >= limits_.rateSettleSeconds && recordedSeconds > 0
-                            ? double(folderContentBytes(folder_)) / recordedSeconds
-                            : 0.0;
+    const double rate = bytesPerSecond(recordedSeconds);
     const std::int64_t reserve = reserveBytes(limits_, rate);
     if (*available <= reserve) {
         hasStopped_ = true;

@@ -21,10 +21,11 @@ struct DiskSpaceLimits {
     double reserveSeconds = 10;
     // The person is warned this many seconds of recording before the reserve is reached.
     double warningSeconds = 120;
-    // The rate assumed while the take has written less, in bytes per recorded second.
+    // The least rate assumed, whatever the capture's settings or the take's own rate say, in bytes per recorded
+    // second.
     std::int64_t minimumBytesPerSecond = std::int64_t(256) << 10;
     // Recorded seconds from which the take's own rate counts: its first ones say little (the encoders' first
-    // pictures, a camera that started before the screen).
+    // pictures, a camera that started before the screen). Until then the rate the capture's settings predict does.
     double rateSettleSeconds = 3;
     // Host seconds between two looks at the disk.
     double checkIntervalSeconds = 0.5;
@@ -59,6 +60,13 @@ public:
 
     const DiskSpaceLimits& limits() const { return limits_; }
 
+    // The rate the take is expected to write at from its capture's settings (size, frame rate, codec, sound), in
+    // bytes per recorded second; used until the take's own rate settles. 0 (the start) leaves the minimum rate.
+    void setExpectedBytesPerSecond(double bytesPerSecond) { expectedBytesPerSecond_ = bytesPerSecond; }
+    // The rate check() measures with at `recordedSeconds`: the expected one before the settle time, the take's own
+    // (its files' size over the recorded time) from then on. Blocks for a look at the folder once settled.
+    double bytesPerSecond(double recordedSeconds) const;
+
     // The bytes kept free at a rate of `bytesPerSecond` (the minimum rate when it is below it), and the free space
     // below which the person is warned.
     static std::int64_t reserveBytes(const DiskSpaceLimits& limits, double bytesPerSecond);
@@ -79,6 +87,7 @@ private:
     QString folder_;
     DiskSpaceLimits limits_;
     FreeBytes freeBytes_;
+    double expectedBytesPerSecond_ = 0;
     double lastLookHost_ = -std::numeric_limits<double>::infinity();
     bool hasWarned_ = false;
     bool hasStopped_ = false;

@@ -712,6 +712,7 @@ Result<void> RecordingEngine::startCamera(RecordingSources& sources)
         return started.error();
     }
     cameraChoice_ = recorder->choice();
+    writer_->setCameraBytesPerSecond(double(cameraChoice_->bitrate) / 8);
     // A camera that has not delivered by then is kept: it may still come, and the take must not wait longer.
     const double warmUpEnd = hostTimeNow() + kCameraWarmUpSeconds;
     while (!recorder->isDelivering() && hostTimeNow() < warmUpEnd) {

@@ -1,6 +1,7 @@
 #include "Agent/Assistant/LLMClient.h"
 
 #include "Agent/Assistant/LoopbackChatServer.h"
+#include "Agent/Assistant/OnDeviceAgent.h"
 #include "Agent/Assistant/PrivatePrefs.h"
 #include "Agent/Assistant/TurnCancel.h"
 #include "Agent/Tools/RunTool.h"
@@ -255,18 +256,45 @@ TEST(LLMClientWireTest, CancellingAbandonsASlowRequestAtOnce)
     EXPECT_EQ(abandoned.error().kind, LLMClient::Failure::Kind::transport);
 }
 
-TEST(LLMClientWireTest, GivesUpOnASilentServerAfterTheTransferTimeout)
+TEST(LLMClientWireTest, GivesUpOnASilentServerAfterTheTransferTimeoutAndSaysSo)
 {
-    LoopbackChatServer server;
-    server.enqueue(LoopbackChatServer::slow(60000));
-    LLMClient client(QUrl(server.baseURL()), QStringLiteral("m"));
-    client.setTransferTimeoutMs(1000);
-    // Had the client waited for the answer, it would read "late".
-    const auto silent = fixtures::waitForResult(client.text("s", "u"));
-    ASSERT_FALSE(silent.has_value());
-    EXPECT_EQ(silent.error().kind, LLMClient::Failure::Kind::transport);
-    EXPECT_NE(silent.error().description(), QStringLiteral("Operation canceled"));
-    EXPECT_FALSE(silent.error().description().isEmpty());
+    // A server that takes the request and never answers, and one that sends its headers and then nothing.
+    for (const LoopbackChatServer::Stall stall :
+         {LoopbackChatServer::Stall::beforeHeaders, LoopbackChatServer::Stall::afterHeaders}) {
+        LoopbackChatServer server;
+        server.enqueue(LoopbackChatServer::silent(stall));
+        LLMClient client(QUrl(server.baseURL()), QStringLiteral("m"));
+        client.setTransferTimeoutMs(1000);
+        const auto silent = fixtures::waitForResult(client.text("s", "u"));
+        ASSERT_FALSE(silent.has_value());
+        EXPECT_EQ(silent.error().kind, LLMClient::Failure::Kind::transport);
+        EXPECT_EQ(
+            silent.error().description(),
+            QStringLiteral("The model server at %1 did not answer within 1 second. Try again.").arg(server.baseURL()));
+    }
+}
+
+TEST(LLMClientWireTest, TheTimeOutIs120SecondsForEveryClientUnlessTheEnvironmentShortensIt)
+{
+    fixtures::PrivatePrefs prefs;
+    const QByteArray saved = qgetenv("VORLEN_AI_TIMEOUT_SECONDS");
+    qunsetenv("VORLEN_AI_TIMEOUT_SECONDS");
+    EXPECT_EQ(LLMClient(QUrl("http://127.0.0.1:1/v1"), "m").transferTimeoutMs(), 120000);
+    // The model server on this computer waits no longer than a cloud service.
+    ASSERT_TRUE(Prefs::set(Prefs::agentLocalBaseURL, QStringLiteral("http://127.0.0.1:1/v1")).has_value());
+    const std::optional<LLMClient> local = OnDeviceAgent::localClient();
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->transferTimeoutMs(), 120000);
+    for (const auto& [text, expected] : std::vector<std::pair<QByteArray, int>>{
+             {"2", 2000}, {"0", 120000}, {"-3", 120000}, {"soon", 120000}, {"600", 120000}}) {
+        qputenv("VORLEN_AI_TIMEOUT_SECONDS", text);
+        EXPECT_EQ(LLMClient::defaultTransferTimeoutMs(), expected) << text.constData();
+    }
+    if (saved.isNull()) {
+        qunsetenv("VORLEN_AI_TIMEOUT_SECONDS");
+    } else {
+        qputenv("VORLEN_AI_TIMEOUT_SECONDS", saved);
+    }
 }
 
 } // namespace

@@ -42,10 +42,13 @@ namespace vorlen::fixtures {
 
 class LoopbackChatServer {
 public:
+    // How a reply is held back: never at all, or for good (before anything is sent, or after the headers).
+    enum class Stall { none, beforeHeaders, afterHeaders };
     struct Reply {
         int status = 200;
         QByteArray body;
         int delayMs = 0; // how long the server waits before answering
+        Stall stall = Stall::none;
     };
     struct Request {
         QByteArray method;
@@ -98,6 +101,11 @@ public:
     }
     static Reply serverError(const QByteArray& text) { return {500, text}; }
     static Reply slow(int delayMs) { return {200, words(QStringLiteral("late")).body, delayMs}; }
+    // Takes the request and keeps the connection open without a word, or after sending only the headers.
+    static Reply silent(Stall stall = Stall::beforeHeaders)
+    {
+        return {200, words(QStringLiteral("late")).body, 0, stall};
+    }
 
     LoopbackChatServer()
     {
@@ -231,11 +239,17 @@ private:
             }
             arrived_.notify_all();
         }
-        const QByteArray bytes =
+        const QByteArray headers =
             QByteArray("HTTP/1.1 ") + QByteArray::number(reply.status) + " Scripted\r\n" +
             "Content-Type: " + (reply.body.startsWith('{') ? "application/json" : "text/plain; charset=utf-8") +
-            "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-            reply.body;
+            "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        if (reply.stall != Stall::none) {
+            if (reply.stall == Stall::afterHeaders) {
+                socket->write(headers);
+            }
+            return;
+        }
+        const QByteArray bytes = headers + reply.body;
         const QPointer<QTcpSocket> target(socket);
         const auto send = [target, bytes] {
             if (target) {

@@ -152,6 +152,21 @@ TEST_F(AskVerbTest, ToolsTheModelWasNotOfferedAreRefusedAndNeverRun)
                              "add_sound_effect, set_audio, undo."));
 }
 
+TEST_F(AskVerbTest, AServerThatTakesTheRequestAndNeverAnswersIsGivenUpOnWithASentenceAndStatus1)
+{
+    // The time-out shortened from 120 s through the environment the program reads.
+    vorlen_.setEnvironment(QStringLiteral("VORLEN_AI_TIMEOUT_SECONDS"), QStringLiteral("2"));
+    const QByteArray before = projectFile();
+    server_.enqueue(LoopbackChatServer::silent());
+    const ProcessRun run = vorlen_.run({"ask", bundle_, "zoom in"}, 60000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_EQ(linesBeforeTiming(run),
+              QStringList({QStringLiteral("error: The model server at %1 did not answer within 2 seconds. Try again.")
+                               .arg(server_.baseURL())}));
+    EXPECT_EQ(projectFile(), before);
+}
+
 TEST_F(AskVerbTest, AQuestionCutsNothing)
 {
     const QByteArray before = projectFile();

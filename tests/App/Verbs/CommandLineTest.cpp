@@ -98,6 +98,22 @@ TEST(QuietStartTest, NoRuntimeFolderWarningWithoutXdgRuntimeDir)
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString());
 }
 
+// A platform named for the person's windows, with no display to reach, leaves the verbs working: they never need one.
+TEST(QuietStartTest, VerbsRunWhenTheNamedPlatformHasNoDisplay)
+{
+    for (const char* platform : {"xcb", "wayland"}) {
+        VorlenProcess vorlen;
+        vorlen.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        const ProcessRun list = vorlen.run({QStringLiteral("project"), QStringLiteral("list")});
+        ASSERT_TRUE(list.finished) << platform;
+        EXPECT_EQ(list.status, 0) << platform << list.err.toStdString();
+        EXPECT_EQ(list.err, QString()) << platform;
+        // A verb that draws pictures (the sample's media) too.
+        const ProcessRun sample = vorlen.run({QStringLiteral("make-sample"), vorlen.workFolder()});
+        EXPECT_EQ(sample.status, 0) << platform << sample.err.toStdString();
+    }
+}
+
 TEST(HelpTextTest, KeepsItsLinesAndColumns)
 {
     const QStringList lines = CommandLine::helpText().split(QLatin1Char('\n'));

@@ -245,6 +245,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, AIAgentPanelFailureTest,
                                                          "AI request failed (500): upstream exploded"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(AIAgentPanelTest, AServiceThatNeverAnswersIsGivenUpOnWithARowSayingSoAndTheNextRequestGoesOut)
+{
+    // The time-out shortened from 120 s through the environment the client reads.
+    const QByteArray saved = qgetenv("VORLEN_AI_TIMEOUT_SECONDS");
+    qputenv("VORLEN_AI_TIMEOUT_SECONDS", "1");
+    reopen();
+    server_.enqueue(LoopbackChatServer::silent());
+    typeRequest(QStringLiteral("Zoom in on every click"));
+    ASSERT_TRUE(eventually([&] { return !server_.requests().empty(); }));
+    ASSERT_TRUE(eventually([&] { return !panel().session().busy(); }));
+    QApplication::processEvents();
+    const std::vector<QWidget*> errors = shown(QStringLiteral("errorRow"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(
+        errors.front()->accessibleName(),
+        QStringLiteral("The model server at %1 did not answer within 1 second. Try again.").arg(server_.baseURL()));
+    saveScreen(QStringLiteral("agent-timed-out"));
+
+    server_.enqueue(LoopbackChatServer::words(QStringLiteral("Done.")));
+    typeRequest(QStringLiteral("Zoom in on every click"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(shown(QStringLiteral("replyBubble")).size(), 1u);
+    EXPECT_EQ(server_.requests().size(), 2u);
+    if (saved.isNull()) {
+        qunsetenv("VORLEN_AI_TIMEOUT_SECONDS");
+    } else {
+        qputenv("VORLEN_AI_TIMEOUT_SECONDS", saved);
+    }
+}
+
 TEST_F(AIAgentPanelTest, WhileATurnRunsNothingElseIsSentAndStopEndsIt)
 {
     server_.enqueue(LoopbackChatServer::slow(20000));

@@ -167,6 +167,48 @@ TEST_F(ShieldExportNoticeSheetTest, TheSheetSaysFindingsWaitBeforeExportingAndRe
     EXPECT_FALSE(model().shieldError().has_value());
 }
 
+// Every finding reviewed, before the sheet opens or while it is open: no card, no blank button, no room taken.
+TEST_F(ShieldExportNoticeSheetTest, WithNothingToSayTheNoticeTakesNoRoom)
+{
+    const auto hasNoBlankControls = [&] {
+        for (const QPushButton* button : sheet()->findChildren<QPushButton*>()) {
+            if (button->isVisible() && button->text().isEmpty() && button->icon().isNull()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    Project project = recordedProject(10);
+    project.overlays = {noticeMask(1, 2, RedactionStatus::accepted), noticeMask(3, 4)};
+    project.secretScan = SecretScanInfo(QDateTime::currentDateTimeUtc(), 0.25, 300, 40, 2, 12.0);
+    for (const bool reviewedFirst : {true, false}) {
+        SCOPED_TRACE(reviewedFirst);
+        open(project);
+        if (reviewedFirst) {
+            model().overlays().setRedactionStatus(model().project().overlays[1].id, RedactionStatus::rejected);
+        }
+        model().setShowExport(true);
+        ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr && sheet()->isVisible(); }, 5));
+        QTest::qWait(50);
+        ASSERT_NE(notice(), nullptr);
+        if (!reviewedFirst) {
+            ASSERT_TRUE(notice()->isVisible());
+            model().overlays().setRedactionStatus(model().project().overlays[1].id, RedactionStatus::rejected);
+            QTest::qWait(50);
+        }
+        EXPECT_FALSE(notice()->shown().has_value());
+        EXPECT_FALSE(notice()->isVisible());
+        EXPECT_FALSE(notice()->parentWidget()->isVisible()) << "the empty section keeps its room";
+        EXPECT_TRUE(hasNoBlankControls());
+        const QString folder = qEnvironmentVariable("VORLEN_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            sheet()->grab().save(QDir(folder).filePath(reviewedFirst ? QStringLiteral("export-notice-none.png")
+                                                                     : QStringLiteral("export-notice-gone.png")));
+        }
+        TearDown();
+    }
+}
+
 TEST_F(ShieldExportNoticeSheetTest, AProjectNeverScannedOffersAScanThatStartsFromTheSheet)
 {
     open(recordedProject(10));

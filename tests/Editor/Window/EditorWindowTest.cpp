@@ -827,8 +827,6 @@ TEST(EditorWindowNoticeTest, ATakeThatRepeatsManyPicturesSaysSoAsItOpens)
         EditorHarness harness(project);
         harness.open();
         EditorWindowController window(harness.model, harness.dialogs, EditorPanels::placeholders());
-        // A busy computer takes longer to show the window than the note lasts: its time starts with the window.
-        harness.clock->advance(EditorModel::kOpeningNoteSeconds + 1);
         window.show();
         const auto* notice = window.findChild<QLabel*>(QStringLiteral("statusMessage"));
         ASSERT_NE(notice, nullptr);
@@ -839,11 +837,26 @@ TEST(EditorWindowNoticeTest, ATakeThatRepeatsManyPicturesSaysSoAsItOpens)
             EXPECT_EQ(harness.model->statusMessage(), expected);
             EXPECT_TRUE(notice->isVisible());
             EXPECT_EQ(notice->accessibleName(), expected);
-            // It stays long enough to be read, and then goes like any other status message.
+            // It stays until the person puts it away: a flashed message shows over it for its time only.
+            harness.clock->advance(600);
+            EXPECT_EQ(harness.model->statusMessage(), expected);
+            harness.model->flash(QStringLiteral("Saved"));
+            EXPECT_EQ(harness.model->statusMessage(), QStringLiteral("Saved"));
             harness.clock->advance(EditorModel::kFlashSeconds + 1);
             EXPECT_EQ(harness.model->statusMessage(), expected);
-            harness.clock->advance(EditorModel::kOpeningNoteSeconds);
+            QApplication::processEvents();
+            QAbstractButton* dismiss = window.view()->dismissNoteButton();
+            ASSERT_TRUE(dismiss->isVisible());
+            EXPECT_EQ(dismiss->accessibleName(), QStringLiteral("Dismiss"));
+            if (const QString folder = qEnvironmentVariable("VORLEN_SCREENSHOTS"); !folder.isEmpty()) {
+                QTest::qWait(400); // its fade in
+                window.grab().save(QDir(folder).filePath(QStringLiteral("editor-repeated-pictures-note.png")));
+            }
+            QTest::mouseClick(dismiss, Qt::LeftButton);
             EXPECT_FALSE(harness.model->statusMessage());
+            harness.model->flash(QStringLiteral("Saved"));
+            harness.clock->advance(EditorModel::kFlashSeconds + 1);
+            EXPECT_FALSE(harness.model->statusMessage()) << "the note came back after it was put away";
         } else {
             EXPECT_FALSE(harness.model->statusMessage()) << harness.model->statusMessage()->toStdString();
         }

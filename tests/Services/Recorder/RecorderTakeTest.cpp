@@ -482,6 +482,61 @@ INSTANTIATE_TEST_SUITE_P(Rows, SaveRouteTest,
                                          SaveRoute{"hookWins", true, "save", true, "hook /p/T"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A take's problems are said once: the editor shows its note about repeated pictures itself, until put away, so the
+// alert in front of it leaves that one out (and does not come for it alone); without the editor the alert says all.
+struct SavedProblemsCase {
+    const char* name;
+    const char* action; // "editor" or "save" (the post-recording panel)
+    QStringList warnings;
+    bool hasEditorNote;
+    QStringList expectedAlerts;
+};
+
+class SavedProblemsTest : public RecorderTest, public testing::WithParamInterface<SavedProblemsCase> {};
+
+TEST_P(SavedProblemsTest, AreSaidOnce)
+{
+    setPref(Prefs::customizePostRecording, true);
+    setPref(Prefs::postRecordingAction, QString::fromUtf8(GetParam().action));
+    make();
+    startTake();
+    controller->stopRecording();
+    clock.settle();
+    takeLog();
+    TakeOutput output{QStringLiteral("/p/T"), 1, 2, 2, GetParam().warnings, std::nullopt};
+    if (GetParam().hasEditorNote) {
+        output.editorNote = QStringLiteral("busy");
+    }
+    engines.last().completeStop(output);
+    QStringList alerts;
+    for (const QString& line : takeLog()) {
+        if (line.startsWith(QStringLiteral("warn "))) {
+            alerts.append(line);
+        }
+    }
+    EXPECT_EQ(alerts, GetParam().expectedAlerts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SavedProblemsTest,
+    testing::Values(SavedProblemsCase{"onlyTheEditorsNote", "editor", {"busy"}, true, {}},
+                    SavedProblemsCase{"theNoteAndAnother",
+                                      "editor",
+                                      {"busy", "The camera stopped."},
+                                      true,
+                                      {"warn The recording was saved with problems | The camera stopped."}},
+                    SavedProblemsCase{"noEditorSaysAll",
+                                      "save",
+                                      {"busy", "The camera stopped."},
+                                      true,
+                                      {"warn The recording was saved with problems | busy\nThe camera stopped."}},
+                    SavedProblemsCase{"noNote",
+                                      "editor",
+                                      {"The camera stopped."},
+                                      false,
+                                      {"warn The recording was saved with problems | The camera stopped."}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // ---- failures
 
 TEST_F(RecorderTest, EngineStartFailureTearsDownAndBringsTheToolbarBack)

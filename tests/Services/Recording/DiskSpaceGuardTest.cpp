@@ -1,5 +1,7 @@
 #include "Services/Recording/DiskSpaceGuard.h"
 
+#include "Services/Recording/CaptureFileWriter.h"
+
 #include "Platform/WrittenMedia.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,69 @@ TEST(DiskSpaceGuard, TheTakesOwnRateSetsTheReserve)
     ASSERT_TRUE(warned);
     EXPECT_EQ(warned->level, Level::low);
     EXPECT_NEAR(warned->secondsLeft, 15, 1e-9);
+}
+
+// Before the take's own rate settles, the rate its capture's settings predict counts (never less than the minimum);
+// from then on the take's own rate corrects it, up or down.
+TEST(DiskSpaceGuard, TheExpectedRateCountsUntilTheTakesOwnRateIsKnown)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(writtenmedia::writeFile(folder.filePath(QStringLiteral("screen.mov")), QByteArray(20 * kMiB, 'v')));
+    DiskSpaceGuard guard(folder.path(), smallLimits(), [](const QString&) { return std::int64_t(100); });
+    EXPECT_EQ(guard.bytesPerSecond(0.5), 0);
+    guard.setExpectedBytesPerSecond(4 * kMiB);
+    for (const auto& [recorded, rate] : std::vector<std::pair<double, double>>{
+             {0, 4.0 * kMiB}, {1, 4.0 * kMiB}, {2.9, 4.0 * kMiB}, {3, 20.0 / 3 * kMiB}, {10, 2.0 * kMiB}}) {
+        EXPECT_NEAR(guard.bytesPerSecond(recorded), rate, 1) << recorded;
+    }
+
+    // 31 MiB free at 4 MiB a second: the reserve is 30 MiB, a quarter second left, told at the first look.
+    std::int64_t freeNow = 31 * kMiB;
+    DiskSpaceGuard early(folder.path(), smallLimits(), [&](const QString&) { return freeNow; });
+    early.setExpectedBytesPerSecond(4 * kMiB);
+    const std::optional<Notice> low = early.check(100, 0.5);
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->level, Level::low);
+    EXPECT_NEAR(low->secondsLeft, 0.25, 1e-9);
+    // Ten recorded seconds wrote only 20 MiB: the reserve shrinks to 20 MiB and the take goes on.
+    freeNow = 25 * kMiB;
+    EXPECT_EQ(early.check(101, 10), std::nullopt);
+    freeNow = 20 * kMiB;
+    const std::optional<Notice> reserved = early.check(102, 10);
+    ASSERT_TRUE(reserved);
+    EXPECT_EQ(reserved->level, Level::reserved);
+}
+
+TEST(CaptureFileWriterRate, TheExpectedRateFollowsSizeFrameRateCodecAndSound)
+{
+    const auto screen = [](const char* codec, int width, int height, int fps) {
+        return CaptureFileWriter::videoSettings(QString::fromLatin1(codec), width, height, fps);
+    };
+    CaptureFileWriterOptions silent;
+    silent.systemAudio = false;
+    CaptureFileWriterOptions sound; // system sound in stereo, the microphone in mono
+    sound.microphone = true;
+    CaptureFileWriterOptions stereo = sound;
+    stereo.micStereo = true;
+    struct RateCase {
+        const char* name;
+        MovieWriterSettings screen;
+        CaptureFileWriterOptions options;
+        double bytesPerSecond;
+    };
+    const std::vector<RateCase> cases{
+        {"h264 1080p60", screen("h264", 1920, 1080, 60), silent, 1555200},
+        {"h264 1080p30", screen("h264", 1920, 1080, 30), silent, 777600},
+        {"h264 4K60", screen("h264", 3840, 2160, 60), silent, 6220800},
+        {"hevc 1080p60", screen("hevc", 1920, 1080, 60), silent, 1555200},
+        {"prores 1080p30", screen("prores", 1920, 1080, 30), silent, 18662400},
+        {"h264 with sound", screen("h264", 1920, 1080, 60), sound, 1555200 + 192000 + 96000},
+        {"h264 with stereo microphone", screen("h264", 1920, 1080, 60), stereo, 1555200 + 192000 + 192000},
+    };
+    for (const RateCase& row : cases) {
+        EXPECT_NEAR(CaptureFileWriter::expectedBytesPerSecond(row.screen, row.options), row.bytesPerSecond, 1)
+            << row.name;
+    }
 }
 
 TEST(DiskSpaceGuard, SentencesNameThePlaceTheRoomAndTheTimeLeft)

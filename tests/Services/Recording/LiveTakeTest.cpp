@@ -546,7 +546,10 @@ TEST_F(LiveTakeTest, AFillingDiskWarnsThenEndsTheTakeWithWholeFiles)
     if (!disk.isMounted()) {
         GTEST_SKIP() << disk.whyNot().toStdString();
     }
-    const DiskSpaceLimits limits;
+    // Warned 20 s ahead, so that a disk this small holds the warning level at the rate the capture's settings
+    // predict (well under 2 MiB a second: 720p30 and the camera, with sound).
+    DiskSpaceLimits limits;
+    limits.warningSeconds = 20;
     std::unique_ptr<RecordingEngine> engine = takeOn(disk, limits);
     ASSERT_TRUE(engine);
     std::mutex mutex;
@@ -561,7 +564,7 @@ TEST_F(LiveTakeTest, AFillingDiskWarnsThenEndsTheTakeWithWholeFiles)
         const std::scoped_lock lock(mutex);
         return problems;
     };
-    disk.fillLeaving(DiskSpaceGuard::warningBytes(limits, 0) + (16 << 20));
+    disk.fillLeaving(DiskSpaceGuard::warningBytes(limits, 2 << 20) + (8 << 20));
     const Result<void> started = engine->start(sources());
     ASSERT_TRUE(started) << started.error().message.toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return engine->writer().elapsed(hostTimeNow()) >= 1.0; }));

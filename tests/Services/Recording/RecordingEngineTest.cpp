@@ -441,6 +441,63 @@ TEST_F(RecordingEngineTest, AFullDiskUnderTheSoundEndsTheTakeAndKeepsTheTrack)
 
 // The disk fills while the take runs (here another program fills it): the person is warned while there is time,
 // and when only the reserve is left the take stops itself there and is saved whole, saying why it ended early.
+// A take of large pictures is planned at the rate its settings write from its first look, not at the minimum rate
+// until its own rate is known: with ten seconds of that rate above the reserve, the card says about ten seconds
+// (at the minimum rate it said more than a minute), and the take stops by itself at the reserve.
+TEST_F(RecordingEngineTest, TheFirstWarningCountsTheRateTheCaptureWrites)
+{
+    FilledDisk disk("size=48m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    DiskSpaceLimits limits;
+    limits.floorBytes = 1 << 20;
+    limits.reserveSeconds = 2;
+    limits.warningSeconds = 60;
+    RecordingOptions options = optionsFor(displayTarget());
+    options.frameRate = 60;
+    options.projectsFolder = disk.filePath(QStringLiteral("Projects"));
+    options.workFolder = TakeFolder::newWorkFolderPath(disk.filePath(QStringLiteral("Projects")));
+    std::unique_ptr<RecordingEngine> engine = makeEngine(options, limits);
+    ASSERT_TRUE(engine);
+    ASSERT_TRUE(engine->writer().options().systemAudio);
+    // H.264 1080p60 of a moving screen and 48 kHz stereo sound.
+    const double rate = 1920.0 * 1080 * 60 * 0.1 / 8 + 48000 * 2 * 2;
+    const std::int64_t reserve = DiskSpaceGuard::reserveBytes(limits, rate);
+    disk.fillLeaving(reserve + std::int64_t(10 * rate));
+    std::vector<QString> stopped;
+    engine->onStreamStopped = [&](const Error& error) { stopped.push_back(error.message); };
+
+    QImage picture(QSize(1920, 1080), QImage::Format_ARGB32_Premultiplied);
+    int buffer = 0;
+    const auto feedUntil = [&](double endHost) {
+        for (; kEngineStart + buffer / 100.0 < endHost - 1e-9; ++buffer) {
+            const double host = kEngineStart + buffer / 100.0;
+            source_.now = host;
+            if (buffer % 2 == 0) {
+                picture.fill(QColor(40 + buffer % 150, 60, 80));
+                (void)engine->appendVideo(CaptureVideoFrame{picture, host});
+            }
+            if (!engine->appendSystemAudio(audioAt(host, float((buffer % 50) / 60.0)))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(feedUntil(kEngineStart + 1));
+    ASSERT_EQ(problems_.size(), 1u);
+    EXPECT_TRUE(problems_[0].text.contains(QStringLiteral("room for about 10 seconds more")) ||
+                problems_[0].text.contains(QStringLiteral("room for about 9 seconds more")))
+        << problems_[0].text.toStdString();
+
+    disk.fillLeaving(reserve - (128 << 10));
+    EXPECT_FALSE(feedUntil(kEngineStart + 3)) << "the take ran on into its reserve";
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_TRUE(stopped[0].contains(QStringLiteral("stopped early"))) << stopped[0].toStdString();
+    const Result<RecordingOutput> output = engine->stop(source_.now + 1);
+    ASSERT_TRUE(output) << fixtures::describe(output.error());
+}
+
 TEST_F(RecordingEngineTest, ADiskRunningLowWarnsThenEndsTheTakeBeforeItIsFull)
 {
     FilledDisk disk("size=16m");
