@@ -88,7 +88,7 @@ ScreenshotCheckDesk sharedScreenDesk()
         }
     }
     desk.captureImage = [displays](const CaptureTarget& target) -> Result<std::pair<QImage, double>> {
-        Result<CapturedImage> still = ScreenshotService::sharedScreenStill(target, displays, {});
+        Result<CapturedImage> still = ScreenshotService::sharedScreenStill(target, displays, {}, false);
         if (!still) {
             return still.error();
         }
@@ -98,7 +98,8 @@ ScreenshotCheckDesk sharedScreenDesk()
     CaptureTarget window;
     window.kind = CaptureTarget::Kind::window;
     window.displayID = desk.screen.id;
-    if (const Result<CapturedImage> refused = ScreenshotService::sharedScreenStill(window, displays, {}); !refused) {
+    if (const Result<CapturedImage> refused = ScreenshotService::sharedScreenStill(window, displays, {}, false);
+        !refused) {
         desk.windowRefusal = refused.error().message;
     }
     desk.recognizeText = recognizeAsTextCapture;

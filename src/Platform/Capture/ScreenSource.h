@@ -68,7 +68,8 @@ struct ScreenSourceCounters {
     std::int64_t composed = 0;
     // How the cursor reached the picture: "none" (left out: the recorded cursor events draw it later), "embedded"
     // (drawn in by the desktop), "metadata" (its position and image came beside the picture and were drawn in
-    // here), "hidden" (left out, and no events can draw it).
+    // here), "hidden" (left out, and no events can draw it), "desktop" (the desktop's own choice: it offered
+    // neither hiding it nor what was asked).
     QString cursor = QStringLiteral("none");
     // Pictures the desktop handed over (Wayland: each copied out of its buffer; some may be replaced before their
     // slot when the desktop draws faster than the slots come), and of those, the ones read from a DMA-BUF it shared

@@ -137,8 +137,10 @@ QString cursorModeName(PortalCursorMode mode)
     case PortalCursorMode::metadata:
         return QStringLiteral("metadata");
     case PortalCursorMode::hidden:
-    case PortalCursorMode::unspecified:
         break;
+    case PortalCursorMode::unspecified:
+        // Nothing asked: the desktop decides, and may well draw it in.
+        return QStringLiteral("desktop");
     }
     return QStringLiteral("hidden");
 }
