@@ -52,7 +52,7 @@ void AreaPicker::start()
         hooks.move = [this](PickerOverlay&, const QPointF& point, bool pressed) {
             if (pressed) {
                 drag(point);
-            } else if (config_.allowsWindowPick && !selection_.rect() && selection_.hover(point)) {
+            } else if (canPickWindows() && !selection_.rect() && selection_.hover(point)) {
                 modelChanged();
             }
         };
@@ -139,7 +139,7 @@ void AreaPicker::release(const QPointF& point)
         modelChanged();
         break;
     }
-    if (config_.allowsWindowPick) {
+    if (canPickWindows()) {
         if (const std::optional<WindowInfo> window = WindowInfo::topmost(point, selection_.windows())) {
             finish();
             if (callbacks_.onWindow) {
@@ -274,7 +274,7 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
     if (arrange_.isOn()) {
         arrange_.paint(painter, overlay);
     } else {
-        AreaSelectionPainter::paint(painter, overlay, selection_, config_, canArrange_);
+        AreaSelectionPainter::paint(painter, overlay, selection_, config_, canArrange_, canPickWindows_);
     }
 }
 

@@ -73,6 +73,8 @@ std::unique_ptr<ActivePicker> DesktopRecorderPickers::startAreaPicker(const Area
                                                desktop_.otherApplicationWindows());
     // Windows are moved through the X window manager: on Wayland no program may move another's.
     picker->setCanArrange(!desktop_.isWayland());
+    // Where no other program's window is listed, a click would pick nothing.
+    picker->setCanPickWindows(desktop_.platform().listsWindows);
     if (!desktop_.isWayland()) {
         picker->setArrangeHooks(arrangeHooks());
     }

@@ -12,6 +12,7 @@
 #include "Recorder/DesktopScreenshotDesk.h"
 #include "Recorder/PickerOverlay.h"
 #include "Recorder/ScreenPickers.h"
+#include "Services/Recorder/ScreenshotService.h"
 #include "Services/Recorder/ToolbarModel.h"
 #include "Services/Recording/RecordingSources.h"
 #include "Services/Recording/ScreenStill.h"
@@ -350,6 +351,28 @@ TEST_F(DesktopRecorderWaylandTest, TheAreaPickerOffersNoArrangingOnWaylandAndSho
     ASSERT_FALSE(screen.isNull());
     const QRgb middle = screen.pixel(bar.center());
     EXPECT_NE(middle, screen.pixel(bar.center().x(), bar.bottom() + 30)) << "nothing drawn where the bar is";
+}
+
+// No other program's window is known on Wayland: the Screenshot picker offers no click on one, only the area and
+// the full screen, as its hint on the screen reads.
+TEST_F(DesktopRecorderWaylandTest, TheScreenshotPickerOffersNoClickOnAWindowOnWayland)
+{
+    auto* picker = pick<AreaPicker>(ToolbarModel::Mode::screenshot);
+    ASSERT_NE(picker, nullptr) << "the picker did not cover the display";
+    EXPECT_FALSE(picker->canPickWindows());
+    const QImage screen = screenPicture(QStringLiteral("screenshot-picker"));
+    ASSERT_FALSE(screen.isNull());
+    const Result<QStringList> lines =
+        ScreenshotService::recognizeLines(ScreenshotService::textRecognizers(), screen.copy(0, 60, 1280, 60));
+    ASSERT_TRUE(lines) << lines.error().message.toStdString();
+    const QString hint = lines->join(QLatin1Char(' '));
+    EXPECT_TRUE(hint.contains(QStringLiteral("Return for the full screen"))) << hint.toStdString();
+    EXPECT_FALSE(hint.contains(QStringLiteral("window"), Qt::CaseInsensitive)) << hint.toStdString();
+    // A click where a window would be picks nothing and leaves the picker up.
+    pointer_->move(QPoint(900, 500));
+    pointer_->press();
+    pointer_->release();
+    EXPECT_FALSE(waitFor([&] { return recorder_->picker() == nullptr; }, 500));
 }
 
 // Screenshots come from the desktop's screen sharing: the whole display, and an area dragged on the full-screen
