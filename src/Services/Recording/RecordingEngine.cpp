@@ -480,11 +480,14 @@ FinishedTake RecordingEngine::finishedTake(const CaptureFileWriter::Result& resu
     take.stats = result.stats.toJSON();
     const CaptureFileWriter::Options& writer = writer_->options();
     if (writer.constantFrameRate) {
-        // Slots that repeat the picture before them: the grabber woke too late, or the encoder could not take it.
-        const std::int64_t missed = session_ ? session_->screenCounters().missedSlots : 0;
-        take.repeatedFrames = missed + result.stats.encoderBusyDrops;
+        // Slots that repeat the picture before them: the grabber woke too late, the encoder could not take it, or
+        // a picture the desktop numbered never reached the take (Wayland).
+        const ScreenSourceCounters screen = session_ ? session_->screenCounters() : ScreenSourceCounters{};
+        take.repeatedFrames = screen.missedSlots + screen.streamGaps + screen.passedBy + result.stats.encoderBusyDrops;
         if (auto warning = repeatedFramesWarning(*take.repeatedFrames, result.frameCount, double(writer.frameRate))) {
             noteProblem(CaptureError::targetUnavailable(*warning));
+        } else if (auto busy = busyDesktopWarning(screen.idleWhileBusy, result.frameCount, double(writer.frameRate))) {
+            noteProblem(CaptureError::targetUnavailable(*busy));
         }
     }
     if (auto lost = lostTrack(result.systemAudioURL, result.stats.system, writer.systemAudioFile)) {

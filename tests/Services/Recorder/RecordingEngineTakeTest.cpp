@@ -53,6 +53,8 @@ public:
         FrameHandler onFrame;
         StopHandler onStop;
         std::int64_t missedSlots = 0; // slots the source says it woke too late for
+        std::int64_t streamGaps = 0;  // pictures the desktop numbered that never reached it (Wayland)
+        std::int64_t idleWhileBusy = 0;
     };
     explicit EngineTakeScreen(std::shared_ptr<Handlers> handlers) : handlers_(std::move(handlers)) {}
     Result<void> start(const ScreenSourceRequest&, FrameHandler onFrame, StopHandler onStop) override
@@ -70,6 +72,8 @@ public:
     {
         ScreenSourceCounters counters;
         counters.missedSlots = handlers_->missedSlots;
+        counters.streamGaps = handlers_->streamGaps;
+        counters.idleWhileBusy = handlers_->idleWhileBusy;
         return counters;
     }
 
@@ -261,14 +265,22 @@ TEST_F(RecordingEngineTakeTest, ASourceThatStopsEndsTheTakeWithItsReason)
 }
 
 // A take whose screen source could not keep up: once more than a few of its pictures are repeats of the one before
-// (more than 5 % of the frames and more than a second of them), what the person reads after the save says so.
+// (more than 5 % of the frames and more than a second of them), what the person reads after the save says so. A
+// picture the desktop numbered and the take never got is as lost as a slot missed; slots without a new picture
+// while the machine was overloaded (Wayland, where the desktop sends pictures only of changes) are told as what may
+// have been lost.
 TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
 {
     struct Row {
         std::int64_t missed;
-        bool isTold;
+        std::int64_t streamGaps;
+        std::int64_t idleWhileBusy;
+        const char* told;
     };
-    for (const Row row : {Row{40, true}, Row{25, false}}) {
+    for (const Row row :
+         {Row{40, 0, 0, "too busy to record every picture: 40 of"}, Row{25, 0, 0, nullptr},
+          Row{0, 40, 0, "too busy to record every picture: 40 of"},
+          Row{0, 0, 40, "too busy for the desktop to hand over every picture: 40 of"}, Row{0, 0, 25, nullptr}}) {
         auto screen = std::make_shared<EngineTakeScreen::Handlers>();
         engines_.startSources = [this, screen](RecordingEngine& engine) {
             live_ = &engine;
@@ -291,17 +303,22 @@ TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
             clock_.advance(1.0 / kEngineTakeRate);
         }
         screen->missedSlots = row.missed;
+        screen->streamGaps = row.streamGaps;
+        screen->idleWhileBusy = row.idleWhileBusy;
         controller_->stopRecording();
         ASSERT_TRUE(waitFor([this] { return saved_ || failed_; }));
         ASSERT_TRUE(saved_) << failed_->message.toStdString();
         const QString told = controller_->lastWarnings.join(QLatin1Char('\n'));
-        EXPECT_EQ(told.contains(QStringLiteral("too busy to record every picture: %1 of").arg(row.missed)), row.isTold)
-            << row.missed << ": " << told.toStdString();
+        if (row.told == nullptr) {
+            EXPECT_FALSE(told.contains(QStringLiteral("too busy"))) << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.contains(QString::fromLatin1(row.told))) << told.toStdString();
+        }
         // The project keeps the count, so the editor can say it again.
         const Result<Project> project = ProjectBundle::load(*saved_);
         ASSERT_TRUE(project);
         ASSERT_TRUE(project->recording);
-        EXPECT_EQ(project->recording->repeatedFrames, row.missed);
+        EXPECT_EQ(project->recording->repeatedFrames, row.missed + row.streamGaps);
         ASSERT_TRUE(project->recording->frameCount);
         EXPECT_GE(*project->recording->frameCount, 3 * kEngineTakeRate);
     }
