@@ -424,6 +424,41 @@ TEST_F(DesktopRecorderWaylandTest, ScreenshotsShowTheScreenFromThePortalWithoutT
     EXPECT_TRUE(isGreen(area.pixel(295, 195)));
 }
 
+// An area recording the same way: dragged on the full-screen picker and started from the bar's Record button, both
+// by sway's pointer; the take's area is where the drag was.
+TEST_F(DesktopRecorderWaylandTest, AnAreaRecordingTakesTheDraggedPlace)
+{
+    auto* picker = pick<AreaPicker>(ToolbarModel::Mode::area);
+    ASSERT_NE(picker, nullptr) << "the picker did not cover the display";
+    pointer_->drag(QPoint(540, 260), QPoint(840, 460));
+    ASSERT_TRUE(waitFor([&] { return picker->primaryButton() != nullptr && picker->primaryButton()->isVisible(); }));
+    // An alert on the way (its own event loop) is kept and dismissed.
+    QString alert;
+    QTimer dismiss;
+    dismiss.setInterval(50);
+    QObject::connect(&dismiss, &QTimer::timeout, [&alert] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            alert += box->text() + QLatin1Char('\n') + box->informativeText();
+            box->done(0);
+        }
+    });
+    dismiss.start();
+    ChromeButton* record = picker->primaryButton();
+    const QPoint onScreen = record->mapTo(picker->overlays().front().get(), record->rect().center());
+    pointer_->move(onScreen);
+    pointer_->press();
+    pointer_->release();
+    ASSERT_TRUE(waitFor([&] { return recorder_->picker() == nullptr; })) << "the Record button did not start the take";
+    EXPECT_TRUE(alert.isEmpty()) << alert.toStdString();
+    const std::optional<QRectF> taken = Prefs::lastAreaRect();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(ChromeGeometry::toScreen(*taken).toRect(), QRect(540, 260, 300, 200));
+    // The take runs once the countdown is over; it is thrown away.
+    ASSERT_TRUE(waitFor([&] { return recorder_->controller().isRecording(); }, 20000)) << alert.toStdString();
+    recorder_->controller().discardRecording(false);
+    EXPECT_TRUE(waitFor([&] { return !recorder_->controller().isRecording(); }, 20000));
+}
+
 // A compositor that takes the picker's full screen back (here sway, told so) leaves it laid out as a tile, where a
 // place picked on it would not be the place it shows: the picker goes and the person reads why.
 TEST_F(DesktopRecorderWaylandTest, APickerTheCompositorStopsCoveringTheScreenIsCancelledWithAReason)
