@@ -2,6 +2,7 @@
 
 #include "Core/Settings/Prefs.h"
 #include "Recorder/AreaSelectionPainter.h"
+#include "Recorder/ChromeGeometry.h"
 #include "Recorder/PickerOverlay.h"
 
 #include <QKeyEvent>
@@ -40,6 +41,10 @@ AreaPicker::~AreaPicker()
 
 void AreaPicker::start()
 {
+    // Cancelled before it opened (a Wayland picker waits for its still).
+    if (isClosed_) {
+        return;
+    }
     for (const DisplayInfo& display : selection_.displays()) {
         PickerOverlay::Hooks hooks;
         hooks.paint = [this](QPainter& painter, PickerOverlay& overlay) { paint(painter, overlay); };
@@ -47,7 +52,7 @@ void AreaPicker::start()
         hooks.move = [this](PickerOverlay&, const QPointF& point, bool pressed) {
             if (pressed) {
                 drag(point);
-            } else if (config_.allowsWindowPick && !selection_.rect() && selection_.hover(point)) {
+            } else if (canPickWindows() && !selection_.rect() && selection_.hover(point)) {
                 modelChanged();
             }
         };
@@ -134,7 +139,7 @@ void AreaPicker::release(const QPointF& point)
         modelChanged();
         break;
     }
-    if (config_.allowsWindowPick) {
+    if (canPickWindows()) {
         if (const std::optional<WindowInfo> window = WindowInfo::topmost(point, selection_.windows())) {
             finish();
             if (callbacks_.onWindow) {
@@ -217,6 +222,21 @@ void AreaPicker::modelChanged()
             buildBar();
         }
         bar_->place(*rect, display->frame);
+        if (!PickerOverlay::placesItself()) {
+            // A window of its own would be laid out by the compositor (under the full-screen overlay, or beside
+            // it): on Wayland the bar is part of the overlay it belongs to.
+            for (const auto& overlay : overlays_) {
+                if (overlay->display().id != display->id) {
+                    continue;
+                }
+                const QPointF screenPosition(bar_->pos());
+                if (bar_->parentWidget() != overlay.get()) {
+                    bar_->setParent(overlay.get(), Qt::Widget);
+                }
+                bar_->move(overlay->toLocal(ChromeGeometry::fromScreen(screenPosition)).toPoint());
+                bar_->raise();
+            }
+        }
         bar_->setState(selection_.aspect(), arrange_.isOn());
         if (!bar_->isVisible()) {
             bar_->showPanel();
@@ -254,7 +274,7 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
     if (arrange_.isOn()) {
         arrange_.paint(painter, overlay);
     } else {
-        AreaSelectionPainter::paint(painter, overlay, selection_, config_, canArrange_);
+        AreaSelectionPainter::paint(painter, overlay, selection_, config_, canArrange_, canPickWindows_);
     }
 }
 

@@ -56,6 +56,10 @@ public:
     // picker neither offers arranging (no button, no "A" in its hint) nor arranges on the key.
     void setCanArrange(bool canArrange) { canArrange_ = canArrange; }
     bool canArrange() const { return canArrange_; }
+    // Before start(): whether a click picks the window under it, where the configuration allows window picks (not
+    // on Wayland, where no other program's window is known). Without it the hint offers no click on a window.
+    void setCanPickWindows(bool canPickWindows) { canPickWindows_ = canPickWindows; }
+    bool canPickWindows() const { return config_.allowsWindowPick && canPickWindows_; }
 
     // The pointer, as the overlays hand it on (global points).
     void press(const DisplayInfo& display, const QPointF& point);
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<AreaControlBar> bar_;
     ArrangeMode arrange_;
     bool canArrange_ = true;
+    bool canPickWindows_ = true;
     bool isClosed_ = false;
 };
 

@@ -12,7 +12,7 @@
 namespace vorlen::AreaSelectionPainter {
 
 void paint(QPainter& painter, const PickerOverlay& overlay, const AreaSelectionModel& selection,
-           const AreaPickerConfig& config, bool canArrange)
+           const AreaPickerConfig& config, bool canArrange, bool canPickWindows)
 {
     const QRectF bounds(overlay.rect());
     const std::optional<QRectF>& rect = selection.rect();
@@ -68,12 +68,16 @@ void paint(QPainter& painter, const PickerOverlay& overlay, const AreaSelectionM
             painter.setBrush(fill);
             painter.drawRoundedRect(window, 10, 10);
         }
-        const QString hint = config.allowsWindowPick
-                                 ? QStringLiteral("Drag to capture an area  \u00B7  Click a window  \u00B7  Return "
-                                                  "for the full screen  \u00B7  Esc to cancel")
-                             : canArrange ? QStringLiteral("Drag to select an area  \u00B7  A to arrange windows  "
-                                                           "\u00B7  Esc to cancel")
-                                          : QStringLiteral("Drag to select an area  \u00B7  Esc to cancel");
+        const QString hint =
+            config.allowsWindowPick && canPickWindows
+                ? QStringLiteral("Drag to capture an area  \u00B7  Click a window  \u00B7  Return "
+                                 "for the full screen  \u00B7  Esc to cancel")
+            : config.allowsWindowPick
+                ? QStringLiteral("Drag to capture an area  \u00B7  Return for the full screen  \u00B7  "
+                                 "Esc to cancel")
+            : canArrange ? QStringLiteral("Drag to select an area  \u00B7  A to arrange windows  "
+                                          "\u00B7  Esc to cancel")
+                         : QStringLiteral("Drag to select an area  \u00B7  Esc to cancel");
         ChromeStyle::drawTextPill(painter, QPointF(bounds.center().x(), 90), hint, 13);
     }
 }

@@ -15,9 +15,10 @@ class PickerOverlay;
 // Thread: main thread only.
 namespace AreaSelectionPainter {
 
-// `canArrange` puts the arrange key in the hint.
+// `canArrange` puts the arrange key in the hint, `canPickWindows` the click on a window (where the configuration
+// allows window picks).
 void paint(QPainter& painter, const PickerOverlay& overlay, const AreaSelectionModel& selection,
-           const AreaPickerConfig& config, bool canArrange);
+           const AreaPickerConfig& config, bool canArrange, bool canPickWindows);
 
 } // namespace AreaSelectionPainter
 

@@ -47,7 +47,7 @@ CapturePanel::CapturePanel(Level level, bool keyable, QWidget* parent)
 
 CapturePanel::~CapturePanel()
 {
-    if (testAttribute(Qt::WA_WState_Created)) {
+    if (testAttribute(Qt::WA_WState_Created) && isWindow()) {
         CaptureExclusions::remove(std::int64_t(winId()));
     }
     std::erase(capturePanelsShown(), this);
@@ -61,8 +61,12 @@ void CapturePanel::setLevel(Level level)
 
 void CapturePanel::showPanel()
 {
-    show();
-    CaptureExclusions::add(std::int64_t(winId()));
+    showWindow();
+    // A panel shown inside another window (a picker's bar on Wayland) is left out with it: asking a child for
+    // its window number would give it a native window of its own.
+    if (isWindow()) {
+        CaptureExclusions::add(std::int64_t(winId()));
+    }
     std::vector<CapturePanel*>& panels = capturePanelsShown();
     std::erase(panels, this);
     panels.push_back(this);
@@ -87,7 +91,9 @@ void CapturePanel::hideEvent(QHideEvent* event)
         releaseKeyboard();
     }
     isDragging_ = false;
-    CaptureExclusions::remove(std::int64_t(winId()));
+    if (isWindow()) {
+        CaptureExclusions::remove(std::int64_t(winId()));
+    }
     std::erase(capturePanelsShown(), this);
     QWidget::hideEvent(event);
 }

@@ -52,6 +52,8 @@ public:
     static std::set<std::uint32_t> programWindows();
 
 protected:
+    // Puts the window on screen; showPanel() then stacks it and gives it the keyboard.
+    virtual void showWindow() { show(); }
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -36,7 +36,7 @@ struct DesktopRecorder::Parts {
           sounds(addresses.soundServer), chrome(this->hooks, desktop, alerts, addresses.display),
           desk(this->hooks, desktop, clock, chrome, alerts, sounds, addresses.display, addresses.sessionBus),
           screenshots(desk, ScreenshotService::textRecognizers()),
-          pickers(desktop, screenshots, desk, addresses.display, addresses.sessionBus)
+          pickers(desktop, screenshots, desk, alerts, addresses.display, addresses.sessionBus)
     {
         desk.toast().editImage = [this] { return screenshots.lastRawImage(); };
         if (!addresses.display.isEmpty() || !addresses.soundServer.isEmpty()) {

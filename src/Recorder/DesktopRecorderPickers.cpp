@@ -11,6 +11,7 @@
 #include "Recorder/PickerOverlay.h"
 #include "Recorder/ScreenPickers.h"
 #include "Recorder/ScrollCaptureController.h"
+#include "Services/Recorder/RecorderAlerts.h"
 #include "Services/Recorder/ScreenshotService.h"
 #include "Services/Recording/CapturePlatform.h"
 #include "Services/Recording/RecordingSources.h"
@@ -18,12 +19,14 @@
 
 #include <QGuiApplication>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace vorlen {
 
 DesktopRecorderPickers::DesktopRecorderPickers(DesktopRecorderX11& desktop, ScreenshotService& screenshots,
-                                               ScreenshotDesk& desk, QString display, QString portalBus)
-    : desktop_(desktop), screenshots_(screenshots), desk_(desk), display_(std::move(display)),
+                                               ScreenshotDesk& desk, RecorderAlerts& alerts, QString display,
+                                               QString portalBus)
+    : desktop_(desktop), screenshots_(screenshots), desk_(desk), alerts_(alerts), display_(std::move(display)),
       portalBus_(std::move(portalBus))
 {
 }
@@ -33,8 +36,10 @@ DesktopRecorderPickers::~DesktopRecorderPickers() = default;
 std::unique_ptr<ActivePicker> DesktopRecorderPickers::startDisplayPicker(PickPurpose purpose, PickerCallbacks callbacks)
 {
     auto picker = std::make_unique<DisplayPicker>(purpose, std::move(callbacks), desktop_.displays());
-    picker->start();
-    showScreenStill(picker->overlays());
+    DisplayPicker* started = picker.get();
+    open(
+        *started, [started] { started->start(); }, [started]() -> const auto& { return started->overlays(); },
+        [started] { started->cancel(); });
     activePicker_ = picker.get();
     return picker;
 }
@@ -53,8 +58,10 @@ std::unique_ptr<ActivePicker> DesktopRecorderPickers::startWindowPicker(PickPurp
     if (const std::optional<QString> why = platform.whyNoWindows()) {
         picker->setNotice(*why);
     }
-    picker->start();
-    showScreenStill(picker->overlays());
+    WindowPicker* started = picker.get();
+    open(
+        *started, [started] { started->start(); }, [started]() -> const auto& { return started->overlays(); },
+        [started] { started->cancel(); });
     activePicker_ = picker.get();
     return picker;
 }
@@ -66,11 +73,15 @@ std::unique_ptr<ActivePicker> DesktopRecorderPickers::startAreaPicker(const Area
                                                desktop_.otherApplicationWindows());
     // Windows are moved through the X window manager: on Wayland no program may move another's.
     picker->setCanArrange(!desktop_.isWayland());
+    // Where no other program's window is listed, a click would pick nothing.
+    picker->setCanPickWindows(desktop_.platform().listsWindows);
     if (!desktop_.isWayland()) {
         picker->setArrangeHooks(arrangeHooks());
     }
-    picker->start();
-    showScreenStill(picker->overlays());
+    AreaPicker* started = picker.get();
+    open(
+        *started, [started] { started->start(); }, [started]() -> const auto& { return started->overlays(); },
+        [started] { started->cancel(); });
     activePicker_ = picker.get();
     return picker;
 }
@@ -117,45 +128,90 @@ void DesktopRecorderPickers::pinLastScreenshot()
     screenshots_.pinLast();
 }
 
-// On Wayland the pickers' overlays show the screen from one frame of the screen cast portal, where a kept choice
-// lets it come without the portal's dialog; the overlays dim the live screen until then, or for good. The frame
-// goes to the overlay of the display of its size (the portal shares one). It is read on a pool thread: the
-// portal and the first frame may take a moment.
-void DesktopRecorderPickers::showScreenStill(const std::vector<std::unique_ptr<PickerOverlay>>& overlays)
+QString DesktopRecorderPickers::coverRefusal(const QString& displayName)
 {
-    if (!desktop_.isWayland() || Prefs::value(Prefs::screenCastRestoreToken).isEmpty()) {
-        return;
-    }
-    std::vector<QPointer<PickerOverlay>> targets;
-    for (const auto& overlay : overlays) {
-        targets.emplace_back(overlay.get());
-    }
-    QThreadPool::globalInstance()->start([targets, bus = portalBus_] {
-        const Result<QImage> grabbed = ScreenStill::grab(*RecordingSources::waylandScreen(bus));
-        if (!grabbed) {
-            qInfo("Vorlen: no still of the screen for the picker: %s", qPrintable(grabbed.error().message));
+    return QStringLiteral(
+               "This desktop did not let the picker fill the display \u201C%1\u201D, so a place chosen on it "
+               "would not be the place it shows. Nothing was captured.")
+        .arg(displayName);
+}
+
+// On Wayland the pickers' overlays show the screen from one frame of the screen cast portal, where a kept choice
+// lets it come without the portal's dialog; without one they say why they show none. The frame is read on a pool
+// thread (the portal and the first frame take a moment) before the overlays show, and goes to the overlay of the
+// display of its size (the portal shares one). A frame later than kStillWaitMilliseconds is not used: the
+// overlays may be in it.
+void DesktopRecorderPickers::open(QObject& picker, std::function<void()> start,
+                                  std::function<const std::vector<std::unique_ptr<PickerOverlay>>&()> overlays,
+                                  std::function<void()> cancel)
+{
+    const QPointer<QObject> alive(&picker);
+    auto show = [this, alive, start, overlays, cancel](const QImage& still, const QString& note) {
+        if (alive == nullptr) {
             return;
         }
-        const QImage still = *grabbed;
+        start();
+        for (const auto& overlay : overlays()) {
+            overlay->onCoverRefused = [this, alive, cancel](PickerOverlay& refused) {
+                const QString name = refused.display().name;
+                if (alive == nullptr) {
+                    return;
+                }
+                cancel();
+                // The alert runs an event loop of its own: not inside the overlay's event.
+                QTimer::singleShot(0, qApp, [this, name] {
+                    alerts_.warn(QStringLiteral("The picker could not cover the screen"), coverRefusal(name));
+                });
+            };
+            if (!note.isEmpty()) {
+                overlay->setDimmedNote(note);
+            }
+        }
+        if (still.isNull()) {
+            return;
+        }
+        PickerOverlay* match = nullptr;
+        for (const auto& overlay : overlays()) {
+            const DisplayInfo& display = overlay->display();
+            const QSize pixels = (display.frame.size() * display.scale).toSize();
+            if (pixels == still.size()) {
+                if (match != nullptr) {
+                    return;
+                }
+                match = overlay.get();
+            }
+        }
+        if (match != nullptr) {
+            match->setBackground(still);
+        }
+    };
+    if (!desktop_.isWayland() || Prefs::value(Prefs::screenCastRestoreToken).isEmpty()) {
+        show(QImage(), QString());
+        return;
+    }
+    auto isShown = std::make_shared<bool>(false);
+    QTimer::singleShot(kStillWaitMilliseconds, &picker, [show, isShown] {
+        if (!*isShown) {
+            *isShown = true;
+            show(QImage(), QStringLiteral("The desktop gave Vorlen no picture of the screen in time: the picker shows "
+                                          "none."));
+        }
+    });
+    QThreadPool::globalInstance()->start([alive, show, isShown, bus = portalBus_] {
+        const Result<QImage> grabbed = ScreenStill::grab(*RecordingSources::waylandScreen(bus, false));
+        const QImage still = grabbed ? *grabbed : QImage();
+        const QString note =
+            grabbed ? QString()
+                    : QStringLiteral("The desktop gave Vorlen no picture of the screen (%1): the picker shows none.")
+                          .arg(grabbed.error().message);
         QMetaObject::invokeMethod(
             qApp,
-            [targets, still] {
-                PickerOverlay* match = nullptr;
-                for (const QPointer<PickerOverlay>& overlay : targets) {
-                    if (overlay == nullptr) {
-                        continue;
-                    }
-                    const QSize pixels = (QSizeF(overlay->size()) * overlay->devicePixelRatioF()).toSize();
-                    if (pixels == still.size()) {
-                        if (match != nullptr) {
-                            return;
-                        }
-                        match = overlay;
-                    }
+            [alive, show, isShown, still, note] {
+                if (alive == nullptr || *isShown) {
+                    return;
                 }
-                if (match != nullptr) {
-                    match->setBackground(still);
-                }
+                *isShown = true;
+                show(still, note);
             },
             Qt::QueuedConnection);
     });

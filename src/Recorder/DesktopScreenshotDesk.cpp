@@ -91,8 +91,8 @@ void DesktopScreenshotDesk::captureImage(const CaptureTarget& target, bool inclu
         }
     }
     if (desktop_.isWayland()) {
-        QTimer::singleShot(120, qApp, [this, target, hidden, done = std::move(done)]() mutable {
-            grabFromDesktop(target, std::move(hidden), std::move(done));
+        QTimer::singleShot(120, qApp, [this, target, includeCursor, hidden, done = std::move(done)]() mutable {
+            grabFromDesktop(target, includeCursor, std::move(hidden), std::move(done));
         });
         return;
     }
@@ -105,21 +105,34 @@ void DesktopScreenshotDesk::captureImage(const CaptureTarget& target, bool inclu
 
 // On Wayland the X server, if any, holds only its own programs' windows: the screen comes from one frame of the
 // desktop's screen sharing, on a pool thread, as the portal may take a moment (or ask the person first).
-void DesktopScreenshotDesk::grabFromDesktop(const CaptureTarget& target, std::vector<QPointer<QWidget>> hidden,
+void DesktopScreenshotDesk::grabFromDesktop(const CaptureTarget& target, bool includeCursor,
+                                            std::vector<QPointer<QWidget>> hidden,
                                             std::function<void(Result<CapturedImage>)> done)
 {
     const std::vector<DisplayInfo> displays = desktop_.displays();
-    QThreadPool::globalInstance()->start(
-        [target, displays, bus = portalBus_, hidden = std::move(hidden), done = std::move(done)]() mutable {
-            Result<CapturedImage> captured = ScreenshotService::sharedScreenStill(target, displays, bus);
-            QMetaObject::invokeMethod(
-                qApp,
-                [hidden = std::move(hidden), done = std::move(done), captured = std::move(captured)]() mutable {
-                    showAgain(hidden);
-                    done(std::move(captured));
-                },
-                Qt::QueuedConnection);
-        });
+    QThreadPool::globalInstance()->start([this, target, includeCursor, displays, bus = portalBus_,
+                                          hidden = std::move(hidden), done = std::move(done)]() mutable {
+        Result<CapturedImage> captured = ScreenshotService::sharedScreenStill(target, displays, bus, includeCursor);
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, hidden = std::move(hidden), done = std::move(done), captured = std::move(captured)]() mutable {
+                showAgain(hidden);
+                const bool tellsOfPointer = captured && captured->pointerLeftIn && !hasToldOfPointer_;
+                done(std::move(captured));
+                // Once a run: every still after it comes the same way.
+                if (tellsOfPointer) {
+                    hasToldOfPointer_ = true;
+                    alerts_.warn(QStringLiteral("The pointer is in the screenshot"), pointerLeftInNote());
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString DesktopScreenshotDesk::pointerLeftInNote()
+{
+    return QStringLiteral("This desktop's screen sharing cannot leave the pointer out of its pictures, so "
+                          "screenshots here show it although \u201CInclude mouse cursor\u201D is off.");
 }
 
 void DesktopScreenshotDesk::showAgain(const std::vector<QPointer<QWidget>>& hidden)

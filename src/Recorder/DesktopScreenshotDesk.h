@@ -37,6 +37,8 @@ public:
     DesktopScreenshotDesk& operator=(const DesktopScreenshotDesk&) = delete;
 
     CaptureToast& toast() { return toast_; }
+    // Said once a run when a desktop drew the pointer into a still asked for without it.
+    static QString pointerLeftInNote();
     // The pins on screen, oldest first.
     std::vector<PinnedScreenshotPanel*> pins() const;
 
@@ -57,7 +59,7 @@ public:
 private:
     Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor);
     // Answers `done` on the main thread once the desktop gave a picture or failed to.
-    void grabFromDesktop(const CaptureTarget& target, std::vector<QPointer<QWidget>> hidden,
+    void grabFromDesktop(const CaptureTarget& target, bool includeCursor, std::vector<QPointer<QWidget>> hidden,
                          std::function<void(Result<CapturedImage>)> done);
     static void showAgain(const std::vector<QPointer<QWidget>>& hidden);
 
@@ -72,6 +74,7 @@ private:
     CaptureToast toast_;
     std::vector<std::unique_ptr<PinnedScreenshotPanel>> pins_;
     std::unique_ptr<CountdownController> selfTimer_;
+    bool hasToldOfPointer_ = false;
 };
 
 } // namespace vorlen

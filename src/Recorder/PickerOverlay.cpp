@@ -12,13 +12,15 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace vorlen {
 
 PickerOverlay::PickerOverlay(const DisplayInfo& display, Hooks hooks)
-    : CapturePanel(Level::overlay, true), display_(display), hooks_(std::move(hooks))
+    : CapturePanel(Level::overlay, true), display_(display), hooks_(std::move(hooks)), note_(withoutSharingNote())
 {
     setAccessibleName(QStringLiteral("Picker on ") + display.name);
     setWindowTitle(accessibleName());
@@ -26,6 +28,22 @@ PickerOverlay::PickerOverlay(const DisplayInfo& display, Hooks hooks)
     setCursor(Qt::CrossCursor);
     const QRect geometry = ChromeGeometry::toScreen(display.frame).toAlignedRect();
     setGeometry(geometry);
+    if (!placesItself()) {
+        // The output the display is: the screen of its place in the layout, else of its name.
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen->geometry() == geometry) {
+                screen_ = screen;
+            }
+        }
+        for (QScreen* screen : QGuiApplication::screens()) {
+            if (screen_ == nullptr && screen->name() == display.name) {
+                screen_ = screen;
+            }
+        }
+        if (screen_ != nullptr) {
+            setScreen(screen_);
+        }
+    }
     // A snapshot scene gives the overlay a stand-in desktop; the screen of the machine it runs on must not show.
     // On Wayland the grab would come back black, a picture posing as the screen.
     const bool canGrab = !SnapshotMode::isOn() && DesktopSession::current() == DesktopSession::Kind::x11;
@@ -38,19 +56,118 @@ PickerOverlay::PickerOverlay(const DisplayInfo& display, Hooks hooks)
     }
 }
 
+bool PickerOverlay::placesItself()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QPointF PickerOverlay::origin() const
+{
+    // A full-screen window lies where its output lies, whatever position Qt last asked for.
+    return placesItself() ? QPointF(geometry().topLeft()) : ChromeGeometry::toScreen(display_.frame).topLeft();
+}
+
 QRectF PickerOverlay::toLocal(const QRectF& global) const
 {
-    return ChromeGeometry::toScreen(global).translated(-QPointF(geometry().topLeft()));
+    return ChromeGeometry::toScreen(global).translated(-origin());
 }
 
 QPointF PickerOverlay::toLocal(const QPointF& global) const
 {
-    return ChromeGeometry::toScreen(global) - QPointF(geometry().topLeft());
+    return ChromeGeometry::toScreen(global) - origin();
 }
 
 QPointF PickerOverlay::toGlobal(const QPointF& local) const
 {
-    return ChromeGeometry::fromScreen(local + QPointF(geometry().topLeft()));
+    return ChromeGeometry::fromScreen(local + origin());
+}
+
+bool PickerOverlay::covers() const
+{
+    if (placesItself()) {
+        return true;
+    }
+    const QWindow* window = windowHandle();
+    return screen_ != nullptr && window != nullptr && isVisible() && window->screen() == screen_ &&
+           windowState().testFlag(Qt::WindowFullScreen) && size() == screen_->geometry().size();
+}
+
+void PickerOverlay::showWindow()
+{
+    if (placesItself()) {
+        show();
+        return;
+    }
+    if (screen_ != nullptr) {
+        setScreen(screen_);
+    }
+    showFullScreen();
+    if (coverDeadline_ == nullptr) {
+        coverDeadline_ = new QTimer(this);
+        coverDeadline_->setSingleShot(true);
+        connect(coverDeadline_, &QTimer::timeout, this, [this] {
+            if (covers()) {
+                hasCovered_ = true;
+            } else {
+                refuseCover();
+            }
+        });
+    }
+    if (!covers()) {
+        coverDeadline_->start(kCoverSeconds * 1000);
+    }
+}
+
+void PickerOverlay::checkCover()
+{
+    if (placesItself() || isRefused_) {
+        return;
+    }
+    if (covers()) {
+        hasCovered_ = true;
+        if (coverDeadline_ != nullptr) {
+            coverDeadline_->stop();
+        }
+        update();
+    } else if (hasCovered_) {
+        // Laid out beside other windows after all (another window went full screen).
+        refuseCover();
+    }
+}
+
+void PickerOverlay::refuseCover()
+{
+    if (isRefused_) {
+        return;
+    }
+    isRefused_ = true;
+    // Last: the picker may retire this overlay from the call.
+    if (const auto refused = onCoverRefused) {
+        refused(*this);
+    }
+}
+
+void PickerOverlay::detach()
+{
+    hooks_ = {};
+    onCoverRefused = nullptr;
+    if (coverDeadline_ != nullptr) {
+        coverDeadline_->stop();
+    }
+}
+
+void PickerOverlay::changeEvent(QEvent* event)
+{
+    CapturePanel::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        checkCover();
+    }
+}
+
+void PickerOverlay::resizeEvent(QResizeEvent* event)
+{
+    CapturePanel::resizeEvent(event);
+    checkCover();
 }
 
 void PickerOverlay::setBackground(const QImage& background)
@@ -59,13 +176,16 @@ void PickerOverlay::setBackground(const QImage& background)
     update();
 }
 
-QString PickerOverlay::dimmedNote() const
+QString PickerOverlay::withoutSharingNote()
 {
-    if (!testAttribute(Qt::WA_TranslucentBackground)) {
-        return QStringLiteral("This desktop gives Vorlen no picture of the screen until recording starts.");
-    }
-    return QStringLiteral("The screen shows through, dimmed: this desktop gives Vorlen no picture of it until "
-                          "recording starts.");
+    return QStringLiteral("This desktop shows Vorlen the screen only through screen sharing, which no screenshot or "
+                          "recording has asked for yet: until one has, the pickers show no picture of the screen.");
+}
+
+void PickerOverlay::setDimmedNote(const QString& note)
+{
+    note_ = note;
+    update();
 }
 
 void PickerOverlay::paintEvent(QPaintEvent*)
@@ -77,10 +197,10 @@ void PickerOverlay::paintEvent(QPaintEvent*)
     if (!background_.isNull()) {
         painter.drawImage(rect(), background_);
     } else if (isDimmed) {
-        // Without a compositor nothing shows through: a plain dark cover then, never a picture.
-        const bool isTranslucent = testAttribute(Qt::WA_TranslucentBackground);
+        // A full-screen window hides what lies under it on most compositors: a plain dark cover, never a picture,
+        // and no promise that the screen shows through.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), isTranslucent ? QColor(0, 0, 0, 110) : QColor(0x2A, 0x2A, 0x2E));
+        painter.fillRect(rect(), QColor(0x2A, 0x2A, 0x2E));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
         painter.fillRect(rect(), Qt::black);
@@ -95,23 +215,29 @@ void PickerOverlay::paintEvent(QPaintEvent*)
 
 void PickerOverlay::drawDimmedNote(QPainter& painter)
 {
+    // The whole sentence, wrapped: a note cut short says less than it should.
     const QFont font = ChromeStyle::font(13, QFont::Medium);
-    const QString note = dimmedNote();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(1);
-    const double width = std::min(double(rect().width()) - 40, QFontMetricsF(font).horizontalAdvance(note) + 32);
-    const QRectF pill(rect().center().x() - width / 2, rect().bottom() - 110, width, 34);
+    const double textWidth = std::min(double(rect().width()) - 72, 560.0);
+    const QRectF text =
+        QFontMetricsF(font).boundingRect(QRectF(0, 0, textWidth, 10000), Qt::AlignCenter | Qt::TextWordWrap, note_);
+    const QRectF card(rect().center().x() - text.width() / 2 - 18, rect().bottom() - 80 - text.height(),
+                      text.width() + 36, text.height() + 20);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 190));
-    painter.drawRoundedRect(pill, 17, 17);
+    painter.drawRoundedRect(card, 14, 14);
     painter.setPen(QColor(Qt::white));
     painter.setFont(font);
-    painter.drawText(pill.adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                     QFontMetricsF(font).elidedText(note, Qt::ElideRight, pill.width() - 32));
+    painter.drawText(card.adjusted(18, 10, -18, -10), Qt::AlignCenter | Qt::TextWordWrap, note_);
 }
 
 void PickerOverlay::mousePressEvent(QMouseEvent* event)
 {
+    // Where the overlay does not cover its display, a point on it is not the place it shows.
+    if (!covers()) {
+        return;
+    }
     if (event->button() == Qt::LeftButton && hooks_.press) {
         hooks_.press(*this, toGlobal(event->position()));
     }
@@ -119,14 +245,14 @@ void PickerOverlay::mousePressEvent(QMouseEvent* event)
 
 void PickerOverlay::mouseMoveEvent(QMouseEvent* event)
 {
-    if (hooks_.move) {
+    if (hooks_.move && covers()) {
         hooks_.move(*this, toGlobal(event->position()), event->buttons().testFlag(Qt::LeftButton));
     }
 }
 
 void PickerOverlay::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && hooks_.release) {
+    if (event->button() == Qt::LeftButton && hooks_.release && covers()) {
         hooks_.release(*this, toGlobal(event->position()));
     }
 }

@@ -63,6 +63,10 @@ QString DisplayPicker::startTitle(PickPurpose purpose)
 
 void DisplayPicker::start()
 {
+    // Cancelled before it opened (a Wayland picker waits for its still).
+    if (isClosed_) {
+        return;
+    }
     for (const DisplayInfo& display : displays_) {
         PickerOverlay::Hooks hooks;
         hooks.paint = [this](QPainter& painter, PickerOverlay& overlay) { paint(painter, overlay); };
@@ -298,6 +302,9 @@ void WindowPicker::setNotice(const QString& notice)
 
 void WindowPicker::start()
 {
+    if (isClosed_) {
+        return;
+    }
     for (const DisplayInfo& display : displays_) {
         PickerOverlay::Hooks hooks;
         hooks.paint = [this](QPainter& painter, PickerOverlay& overlay) { paint(painter, overlay); };

@@ -88,7 +88,7 @@ ScreenshotCheckDesk sharedScreenDesk()
         }
     }
     desk.captureImage = [displays](const CaptureTarget& target) -> Result<std::pair<QImage, double>> {
-        Result<CapturedImage> still = ScreenshotService::sharedScreenStill(target, displays, {});
+        Result<CapturedImage> still = ScreenshotService::sharedScreenStill(target, displays, {}, false);
         if (!still) {
             return still.error();
         }
@@ -98,7 +98,8 @@ ScreenshotCheckDesk sharedScreenDesk()
     CaptureTarget window;
     window.kind = CaptureTarget::Kind::window;
     window.displayID = desk.screen.id;
-    if (const Result<CapturedImage> refused = ScreenshotService::sharedScreenStill(window, displays, {}); !refused) {
+    if (const Result<CapturedImage> refused = ScreenshotService::sharedScreenStill(window, displays, {}, false);
+        !refused) {
         desk.windowRefusal = refused.error().message;
     }
     desk.recognizeText = recognizeAsTextCapture;
@@ -148,12 +149,14 @@ SimpleReport runScreenshots(const ScreenshotCheckDesk& desk)
         const QImage& image = still->first;
         report.values[QStringLiteral("area")] = sizeText(image);
         checks.add(QStringLiteral("area size"), image.size() == pixelArea(area, screen.scale).size(), sizeText(image));
+        checks.add(QStringLiteral("area not black"), nonBlackRatio(image) > 0.02);
     } else {
         checks.add(QStringLiteral("area"), false, still.error().message);
     }
 
     if (desk.windowRefusal) {
-        checks.add(QStringLiteral("window"), false, *desk.windowRefusal);
+        // Not a fault of this machine: the desktop takes no still of one window, as the screenshot tools say.
+        report.skipped.push_back(Check{QStringLiteral("window"), false, *desk.windowRefusal});
         report.finish(checks);
         return report;
     }

@@ -20,8 +20,8 @@ struct ScreenshotCheckDesk {
     DisplayInfo screen;
     // Other programs' visible windows, front to back.
     std::vector<WindowInfo> windows;
-    // Where the desktop takes no still of a single window (Wayland): the screenshot tools' reason, which the window
-    // check then fails with in place of choosing a window.
+    // Where the desktop takes no still of a single window (Wayland): the screenshot tools' reason, with which the
+    // window check is skipped in place of choosing a window.
     std::optional<QString> windowRefusal;
     // A still of the target without the pointer, and its pixels per point.
     std::function<Result<std::pair<QImage, double>>(const CaptureTarget& target)> captureImage;
@@ -29,8 +29,9 @@ struct ScreenshotCheckDesk {
 };
 
 // The "screenshot" report: a still of the primary display, of a 641 x 401 point area in its middle and of one
-// ordinary window, each checked for its pixel size (and the display and window for not being black), and the
-// window's text read back. Every failure becomes a failing check; nothing is saved or shown.
+// ordinary window, each checked for its pixel size and for not being black, and the window's text read back.
+// Every failure becomes a failing check; a window check the desktop cannot run is skipped, saying why. Nothing is
+// saved or shown.
 // Thread: main thread; blocks while capturing and recognising.
 SimpleReport runScreenshots(const ScreenshotCheckDesk& desk);
 

@@ -64,10 +64,19 @@ void SimpleReport::finish(const Checks& list)
 
 JSONValue SimpleReport::toJSON() const
 {
-    return JSONValue::object({{QStringLiteral("name"), name},
-                              {QStringLiteral("values"), stringMapJSON(values)},
-                              {QStringLiteral("checks"), checksJSON(checks)},
-                              {QStringLiteral("passed"), passed}});
+    JSONValue::Object object{{QStringLiteral("name"), name},
+                             {QStringLiteral("values"), stringMapJSON(values)},
+                             {QStringLiteral("checks"), checksJSON(checks)},
+                             {QStringLiteral("passed"), passed}};
+    if (!skipped.empty()) {
+        JSONValue::Array array;
+        for (const Check& check : skipped) {
+            array.push_back(
+                JSONValue::object({{QStringLiteral("name"), check.name}, {QStringLiteral("detail"), check.detail}}));
+        }
+        object[QStringLiteral("skipped")] = JSONValue(std::move(array));
+    }
+    return object;
 }
 
 JSONValue AudioReport::toJSON() const

@@ -49,6 +49,9 @@ struct SimpleReport {
     QString name;
     std::map<QString, QString> values;
     std::vector<Check> checks;
+    // Checks that cannot run on this machine, each named with why (its detail); no verdict of their own, and in
+    // the JSON ("skipped") only when there are any.
+    std::vector<Check> skipped;
     bool passed = false;
 
     // The checks and the verdict over them.

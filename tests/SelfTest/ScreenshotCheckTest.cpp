@@ -59,14 +59,33 @@ TEST(ScreenshotCheckTest, ChoosesThePreferredApplicationsWindowAndChecksEachStil
         shotCheckDesk({shotCheckWindow(1, "Finder", {800, 600}), shotCheckWindow(2, "Xcode", {400, 300}),
                        shotCheckWindow(3, "Terminal", {500, 300}), shotCheckWindow(4, "Terminal", {90, 90})},
                       QStringList{"hello there"}));
-    EXPECT_EQ(checkNames(report), "display size+ display not black+ area size+ window size+ window not black+ "
-                                  "OCR finds text+");
+    EXPECT_EQ(checkNames(report),
+              "display size+ display not black+ area size+ area not black+ window size+ window not black+ "
+              "OCR finds text+");
     EXPECT_TRUE(report.passed);
     EXPECT_EQ(report.values.at("display"), "1280x720 @1.0x");
     EXPECT_EQ(report.values.at("area"), "641x401");
     EXPECT_EQ(report.values.at("window app"), "Terminal");
     EXPECT_EQ(report.values.at("window"), "500x300");
     EXPECT_EQ(report.values.at("ocr characters"), "11");
+}
+
+// A black area still (a desktop that gives a picture of the right size but nothing in it) fails as a black display
+// still does, its size check still passing.
+TEST(ScreenshotCheckTest, ABlackAreaStillFailsItsCheck)
+{
+    ScreenshotCheckDesk desk = shotCheckDesk({shotCheckWindow(1, "Terminal", {500, 300})}, QStringList{"hello there"});
+    desk.captureImage = [grey = desk.captureImage](const CaptureTarget& target) -> Result<std::pair<QImage, double>> {
+        Result<std::pair<QImage, double>> still = grey(target);
+        if (still && target.kind == CaptureTarget::Kind::area) {
+            still->first.fill(Qt::black);
+        }
+        return still;
+    };
+    const SimpleReport report = runScreenshots(desk);
+    EXPECT_EQ(checkNames(report), "display size+ display not black+ area size+ area not black- window size+ "
+                                  "window not black+ OCR finds text+");
+    EXPECT_FALSE(report.passed);
 }
 
 TEST(ScreenshotCheckTest, FailuresBecomeFailingChecks)
@@ -79,16 +98,16 @@ TEST(ScreenshotCheckTest, FailuresBecomeFailingChecks)
     const Case cases[] = {
         {{shotCheckWindow(1, "Editor", {299, 500})},
          QStringList{},
-         "display size+ display not black+ area size+ window-"},
+         "display size+ display not black+ area size+ area not black+ window-"},
         {{shotCheckWindow(1, "Editor", {300, 200})},
          QStringList{"12345"},
-         "display size+ display not black+ area size+ window size+ window not black+ OCR finds text-"},
+         "display size+ display not black+ area size+ area not black+ window size+ window not black+ OCR finds text-"},
         {{shotCheckWindow(1, "Editor", {300, 200})},
          QStringList{"123456"},
-         "display size+ display not black+ area size+ window size+ window not black+ OCR finds text+"},
+         "display size+ display not black+ area size+ area not black+ window size+ window not black+ OCR finds text+"},
         {{shotCheckWindow(1, "Editor", {300, 200})},
          Error::make(Error::Code::generic, "no engine"),
-         "display size+ display not black+ area size+ window size+ window not black+ window-"},
+         "display size+ display not black+ area size+ area not black+ window size+ window not black+ window-"},
     };
     for (const Case& each : cases) {
         const SimpleReport report = runScreenshots(shotCheckDesk(each.windows, each.lines));
@@ -97,9 +116,9 @@ TEST(ScreenshotCheckTest, FailuresBecomeFailingChecks)
     }
 }
 
-// A desktop that takes no still of a single window (Wayland) fails the window check with its reason, whatever
-// windows are known, and is never asked for one.
-TEST(ScreenshotCheckTest, ARefusedWindowStillFailsWithTheDesktopsReason)
+// A desktop that takes no still of a single window (Wayland) skips the window check with its reason, whatever
+// windows are known, and is never asked for one: the report passes on the stills it can take.
+TEST(ScreenshotCheckTest, ARefusedWindowStillIsSkippedWithTheDesktopsReason)
 {
     ScreenshotCheckDesk desk = shotCheckDesk({shotCheckWindow(1, "Terminal", {500, 300})}, QStringList{"hello there"});
     desk.windowRefusal = QStringLiteral("whole displays only");
@@ -109,9 +128,14 @@ TEST(ScreenshotCheckTest, ARefusedWindowStillFailsWithTheDesktopsReason)
         return grey(target);
     };
     const SimpleReport report = runScreenshots(desk);
-    EXPECT_EQ(checkNames(report), "display size+ display not black+ area size+ window-");
-    EXPECT_EQ(report.checks.back().detail, "whole displays only");
-    EXPECT_FALSE(report.passed);
+    EXPECT_EQ(checkNames(report), "display size+ display not black+ area size+ area not black+");
+    ASSERT_EQ(report.skipped.size(), 1U);
+    EXPECT_EQ(report.skipped.front().name, "window");
+    EXPECT_EQ(report.skipped.front().detail, "whole displays only");
+    EXPECT_TRUE(report.passed);
+    const JSONValue json = report.toJSON();
+    ASSERT_NE(json.objectValue(), nullptr);
+    EXPECT_EQ(json.objectValue()->count(QStringLiteral("skipped")), 1U);
     EXPECT_EQ(report.values.count(QStringLiteral("window app")), 0U);
     EXPECT_EQ(asked, (std::vector<CaptureTarget::Kind>{CaptureTarget::Kind::display, CaptureTarget::Kind::area}));
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `vorlen selftest screenshot` on the headless Wayland desktop of scripts/wayland-chain, while a window moves on it:
-# the display and area stills come from the desktop's screen sharing at the compositor's size, and the window
-# still is refused as the screenshot tools refuse it there.
+# the display and area stills come from the desktop's screen sharing at the compositor's size, neither black, and
+# the window check, which cannot run there, is skipped with the screenshot tools' reason: the report passes.
 #   wayland-selftest-screenshot.sh VORLEN MOVING_WINDOW
 set -euo pipefail
 vorlen=$1
@@ -28,19 +28,20 @@ def expect(what, got, wanted):
     if got != wanted:
         failures.append(f"{what}: {got!r}, expected {wanted!r}")
 expect("check names", [check["name"] for check in report["checks"]],
-       ["display size", "display not black", "area size", "window"])
-for name in ("display size", "display not black", "area size"):
+       ["display size", "display not black", "area size", "area not black"])
+for name in ("display size", "display not black", "area size", "area not black"):
     expect(f"{name} passed", checks.get(name, {}).get("passed"), True)
 expect("display size detail", checks.get("display size", {}).get("detail"),
        f"{width}x{height} vs {width}x{height}")
 expect("display value", report["values"].get("display"), f"{width}x{height} @1.0x")
 expect("area value", report["values"].get("area"), "641x401")
-expect("window", (checks.get("window", {}).get("passed"), checks.get("window", {}).get("detail")),
-       (False, "This desktop gives Vorlen pictures of whole displays only: take a display or an area screenshot "
-               "instead."))
+expect("skipped", report.get("skipped"),
+       [{"name": "window",
+         "detail": "This desktop gives Vorlen pictures of whole displays only: take a display or an area screenshot "
+                   "instead."}])
 expect("window app", report["values"].get("window app"), None)
-# The refused window fails the report, and the status says so.
-expect("exit status", sys.argv[3], "1")
+expect("passed", report["passed"], True)
+expect("exit status", sys.argv[3], "0")
 if failures:
     sys.exit("\n".join(failures))
 CHECK

@@ -13,4 +13,9 @@ namespace vorlen {
 // Thread: any.
 std::optional<QString> repeatedFramesWarning(std::int64_t repeated, std::int64_t frameCount, double frameRate);
 
+// The same for a take whose pictures come from the desktop (Wayland), which sends one only when the screen changed:
+// `busySlots` of its frames had no new picture while the computer was overloaded, when the desktop may not have
+// drawn what changed. Told past the same 5 % and one second, as what may have happened.
+std::optional<QString> busyDesktopWarning(std::int64_t busySlots, std::int64_t frameCount, double frameRate);
+
 } // namespace vorlen

@@ -70,13 +70,25 @@ struct ScreenSourceCounters {
     std::int64_t composed = 0;
     // How the cursor reached the picture: "none" (left out: the recorded cursor events draw it later), "embedded"
     // (drawn in by the desktop), "metadata" (its position and image came beside the picture and were drawn in
-    // here), "hidden" (left out, and no events can draw it).
+    // here), "hidden" (left out, and no events can draw it), "desktop" (the desktop's own choice: it offered
+    // neither hiding it nor what was asked).
     QString cursor = QStringLiteral("none");
     // Pictures the desktop handed over (Wayland: each copied out of its buffer; some may be replaced before their
     // slot when the desktop draws faster than the slots come), and of those, the ones read from a DMA-BUF it shared
     // (the rest came in shared memory).
     std::int64_t arrived = 0;
     std::int64_t dmaBufPictures = 0;
+    // Where Wayland pictures were lost on the way (the rest of the desktop's losses it never numbers): numbered by
+    // the desktop but never handed to us (the stream had no buffer free for them, or PipeWire dropped them), handed
+    // over but passed by for a newer one queued behind them before we took them, and copied but replaced by a newer
+    // one before their slot came.
+    std::int64_t streamGaps = 0;
+    std::int64_t passedBy = 0;
+    std::int64_t replaced = 0;
+    // Idle slots (no new picture from the desktop) while the machine was overloaded: its load over the last minute
+    // above the processors it has. A desktop that sends pictures only when the screen changes may then have failed
+    // to draw what changed.
+    std::int64_t idleWhileBusy = 0;
 };
 
 // The slot to deliver after `slot`, `elapsed` seconds after slot 0 began, slots `period` long: the next one, or

@@ -17,11 +17,13 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -39,6 +41,9 @@ namespace vorlen {
 namespace {
 
 Q_LOGGING_CATEGORY(screenCastLog, "vorlen.screencast")
+// Where a cast's pictures went, once it ended: off unless asked for
+// (QT_LOGGING_RULES=vorlen.screencast.counts.info=true).
+Q_LOGGING_CATEGORY(screenCastCountsLog, "vorlen.screencast.counts", QtWarningMsg)
 
 constexpr double kPipeWireFirstFrameTimeout = 5.0;
 // How long the portal may take to start a cast: restoring a kept choice, or with its dialog in front of a person.
@@ -137,8 +142,10 @@ QString cursorModeName(PortalCursorMode mode)
     case PortalCursorMode::metadata:
         return QStringLiteral("metadata");
     case PortalCursorMode::hidden:
-    case PortalCursorMode::unspecified:
         break;
+    case PortalCursorMode::unspecified:
+        // Nothing asked: the desktop decides, and may well draw it in.
+        return QStringLiteral("desktop");
     }
     return QStringLiteral("hidden");
 }
@@ -194,6 +201,8 @@ struct PipeWireScreenSource::Stream {
     // The pictures not yet delivered, oldest first: each buffer goes back to PipeWire at once, the conversion
     // happens on the slot thread and only for pictures delivered.
     std::deque<PendingPicture> pending;
+    // The desktop's number of the last picture handed over (its buffer header's sequence); PipeWire thread.
+    std::optional<std::uint64_t> lastSequence;
     // The desktop's mean time between pictures in seconds (0 until two came), and when the last one came.
     double arrivalInterval = 0;
     double lastArrival = 0;
@@ -567,9 +576,15 @@ bool PipeWireScreenSource::Stream::copy(const spa_buffer* buffer, const std::uin
 void PipeWireScreenSource::Stream::dropPendingBeyond(std::size_t count)
 {
     // Under frameMutex: the oldest go, their pictures to be filled again.
+    std::int64_t dropped = 0;
     while (pending.size() > count) {
         spare.push_back(std::move(pending.front().image));
         pending.pop_front();
+        ++dropped;
+    }
+    if (dropped > 0) {
+        const std::scoped_lock lock(countersMutex);
+        counters.replaced += dropped;
     }
 }
 
@@ -622,9 +637,11 @@ void PipeWireScreenSource::Stream::onProcess()
 {
     // Only the newest picture matters: older queued ones go straight back, and the newest as soon as it is copied.
     pw_buffer* newest = nullptr;
+    std::int64_t passed = 0;
     while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream)) {
         if (newest != nullptr) {
             pw_stream_queue_buffer(stream, newest);
+            ++passed;
         }
         newest = buffer;
     }
@@ -634,6 +651,20 @@ void PipeWireScreenSource::Stream::onProcess()
     const double arrival = hostTimeNow();
     const auto* header = static_cast<const spa_meta_header*>(
         spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    std::int64_t gaps = 0;
+    if (header != nullptr) {
+        // The desktop numbers the pictures it sends: a number skipped is a picture that never reached us.
+        const std::uint64_t sequence = header->seq;
+        if (lastSequence && sequence > *lastSequence + 1 + std::uint64_t(passed)) {
+            gaps = std::int64_t(sequence - *lastSequence - 1) - passed;
+        }
+        lastSequence = sequence;
+    }
+    if (passed > 0 || gaps > 0) {
+        const std::scoped_lock lock(countersMutex);
+        counters.passedBy += passed;
+        counters.streamGaps += gaps;
+    }
     const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
     if (newest->buffer->n_datas < 1) {
         pw_stream_queue_buffer(stream, newest);
@@ -680,6 +711,10 @@ void PipeWireScreenSource::Stream::run()
     const double start = hostTimeNow();
     std::int64_t slot = 0;
     std::optional<Error> error;
+    // Whether the machine is overloaded, looked at once a second.
+    const double processors = double(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    bool isBusy = false;
+    double busyCheckedAt = -1;
     while (!stopping.load(std::memory_order_relaxed)) {
         sleepUntilHostTime(start + double(slot) * period);
         if (stopping.load(std::memory_order_relaxed)) {
@@ -727,8 +762,16 @@ void PipeWireScreenSource::Stream::run()
             }
         } else {
             handOff->deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), now});
+            if (now - busyCheckedAt >= 1.0) {
+                double load = 0;
+                isBusy = getloadavg(&load, 1) == 1 && load > processors;
+                busyCheckedAt = now;
+            }
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;
+            if (isBusy) {
+                ++counters.idleWhileBusy;
+            }
         }
         std::int64_t missed = 0;
         slot = nextScreenSlot(slot, hostTimeNow() - start, period, missed);
@@ -846,6 +889,15 @@ void PipeWireScreenSource::stop()
         stoppedCounters_ = stream_->counters;
     }
     stream_.reset();
+    const ScreenSourceCounters& ended = stoppedCounters_;
+    qCInfo(screenCastCountsLog,
+           "screen cast ended: %lld pictures copied, %lld delivered, %lld idle slots, %lld missed; lost on the way: "
+           "%lld never reached us, %lld passed by in the stream, %lld replaced before their slot; %lld idle slots "
+           "while the machine was overloaded",
+           static_cast<long long>(ended.arrived), static_cast<long long>(ended.complete),
+           static_cast<long long>(ended.idle), static_cast<long long>(ended.missedSlots),
+           static_cast<long long>(ended.streamGaps), static_cast<long long>(ended.passedBy),
+           static_cast<long long>(ended.replaced), static_cast<long long>(ended.idleWhileBusy));
 }
 
 ScreenSourceCounters PipeWireScreenSource::counters() const

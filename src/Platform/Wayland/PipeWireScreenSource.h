@@ -17,7 +17,8 @@ struct PipeWireScreenSourceOptions {
     std::function<QString()> loadRestoreToken;
     std::function<void(const QString& token)> saveRestoreToken;
     // The cursor as metadata, drawn into the picture here, where the portal offers that; else drawn in by the
-    // desktop where it can (embedCursor); else left out.
+    // desktop where it can (embedCursor); else left out where the desktop can leave it out. With neither, the
+    // pointer is asked to be left out.
     bool cursorAsMetadata = true;
     bool embedCursor = true;
 };

@@ -1,6 +1,7 @@
 #include "Services/Recorder/ScreenshotService.h"
 
 #include "Core/Settings/Prefs.h"
+#include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/X11StillGrab.h"
 #include "Platform/Process/AtomicFile.h"
 #include "Services/Recorder/ScreenshotStyler.h"
@@ -650,20 +651,25 @@ Result<CapturedImage> ScreenshotService::cutStill(const QImage& screen, const Ca
 
 Result<CapturedImage> ScreenshotService::sharedScreenStill(const CaptureTarget& target,
                                                            const std::vector<DisplayInfo>& displays,
-                                                           const QString& sessionBus)
+                                                           const QString& sessionBus, bool includeCursor)
 {
     // The portal shares whole displays only: no picture it gives would be of the window.
     if (target.kind == CaptureTarget::Kind::window) {
         return cutStill(QImage(), target, displays);
     }
-    const Result<QImage> screen = ScreenStill::grab(*RecordingSources::waylandScreen(sessionBus));
+    const std::unique_ptr<ScreenSource> source = RecordingSources::waylandScreen(sessionBus, includeCursor);
+    const Result<QImage> screen = ScreenStill::grab(*source);
     if (!screen) {
         return Error::make(Error::Code::io,
                            QStringLiteral("The desktop gave Vorlen no picture of the screen: %1 On Wayland only the "
                                           "desktop's screen sharing can read the screen.")
                                .arg(screen.error().message));
     }
-    return cutStill(*screen, target, displays);
+    Result<CapturedImage> still = cutStill(*screen, target, displays);
+    if (still && !includeCursor) {
+        still->pointerLeftIn = source->counters().cursor != QLatin1String("hidden");
+    }
+    return still;
 }
 
 Result<QStringList> ScreenshotService::recognizeText(TextRecognizer& recognizer, const QImage& image)

@@ -27,6 +27,9 @@ namespace vorlen {
 struct CapturedImage {
     QImage image;
     double scale = 1.0;
+    // Asked for without the pointer, the desktop could not leave it out (Wayland screen sharing without a hidden
+    // pointer): the still may show it.
+    bool pointerLeftIn = false;
 };
 
 // What the screenshot service asks of the desktop. Each asynchronous call answers once, on the main thread,
@@ -151,10 +154,12 @@ public:
                                                         const std::vector<DisplayInfo>& displays);
     // One still of `target` on Wayland: a picture of the screen from the desktop's screen sharing, asked of the
     // portal on the session bus `sessionBus` (empty: the session's) with its restore token kept in the preferences,
-    // cut by cutStill(). A window is refused before the portal is asked. Slow, and the portal may ask the person
-    // first; any thread with a Qt event loop available; blocks.
-    [[nodiscard]] static Result<CapturedImage>
-    sharedScreenStill(const CaptureTarget& target, const std::vector<DisplayInfo>& displays, const QString& sessionBus);
+    // cut by cutStill(), the pointer in it only with `includeCursor` (where the desktop can leave it out). A window
+    // is refused before the portal is asked. Slow, and the portal may ask the person first; any thread with a Qt
+    // event loop available; blocks.
+    [[nodiscard]] static Result<CapturedImage> sharedScreenStill(const CaptureTarget& target,
+                                                                 const std::vector<DisplayInfo>& displays,
+                                                                 const QString& sessionBus, bool includeCursor);
 
 private:
     void captureNow(const CaptureTarget& target);

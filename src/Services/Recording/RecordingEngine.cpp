@@ -330,8 +330,14 @@ void RecordingEngine::runJournal()
 std::int64_t RecordingEngine::repeatedFramesLocked(const CaptureFileWriter::Stats& stats) const
 {
     // Slots that repeat the picture before them while the screen changed: the grabber woke too late or caught a
-    // slot before its change, or the encoder could not take a picture. A still screen repeats no fault.
-    return stats.changedRepeats;
+    // slot before its change, the encoder could not take a picture, or a picture the desktop numbered never reached
+    // the take (Wayland). A still screen repeats no fault.
+    std::int64_t lost = 0;
+    if (session_ && isSessionCounting_) {
+        const ScreenSourceCounters screen = session_->screenCounters();
+        lost = screen.streamGaps + screen.passedBy;
+    }
+    return stats.changedRepeats + lost;
 }
 
 void RecordingEngine::journalFrames()
@@ -508,12 +514,18 @@ FinishedTake RecordingEngine::finishedTake(const CaptureFileWriter::Result& resu
     take.stats = result.stats.toJSON();
     const CaptureFileWriter::Options& writer = writer_->options();
     if (writer.constantFrameRate) {
+        ScreenSourceCounters screen;
         {
             const std::scoped_lock lock(sessionMutex_);
             take.repeatedFrames = repeatedFramesLocked(result.stats);
+            if (session_) {
+                screen = session_->screenCounters();
+            }
         }
         if (auto warning = repeatedFramesWarning(*take.repeatedFrames, result.frameCount, double(writer.frameRate))) {
             noteProblem(CaptureError::targetUnavailable(*warning));
+        } else if (auto busy = busyDesktopWarning(screen.idleWhileBusy, result.frameCount, double(writer.frameRate))) {
+            noteProblem(CaptureError::targetUnavailable(*busy));
         }
     }
     if (auto lost = lostTrack(result.systemAudioURL, result.stats.system, writer.systemAudioFile)) {

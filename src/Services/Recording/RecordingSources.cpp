@@ -103,10 +103,12 @@ RecordingSources RecordingSources::wayland(const Addresses& addresses)
     return sources;
 }
 
-std::unique_ptr<ScreenSource> RecordingSources::waylandScreen(const QString& sessionBus)
+std::unique_ptr<ScreenSource> RecordingSources::waylandScreen(const QString& sessionBus, bool withCursor)
 {
     PipeWireScreenSource::Options options;
     options.busAddress = sessionBus;
+    options.cursorAsMetadata = withCursor;
+    options.embedCursor = withCursor;
     options.loadRestoreToken = [] { return Prefs::value(Prefs::screenCastRestoreToken); };
     options.saveRestoreToken = [](const QString& token) {
         // A token that cannot be kept only brings the dialog back next time.

@@ -67,8 +67,9 @@ struct RecordingSources {
     // the rest as on X11. `addresses.display` names the Wayland display here ("" for $WAYLAND_DISPLAY).
     static RecordingSources wayland(const Addresses& addresses = {});
     // A Wayland screen source through the portal on the session bus at `sessionBus` ("" for the session's), its
-    // restore token kept in the preferences: the screen source of wayland().
-    static std::unique_ptr<ScreenSource> waylandScreen(const QString& sessionBus = {});
+    // restore token kept in the preferences: the screen source of wayland(). Without `withCursor` the portal is
+    // asked to leave the pointer out of the pictures, where it can (the source's counters say whether it did).
+    static std::unique_ptr<ScreenSource> waylandScreen(const QString& sessionBus = {}, bool withCursor = true);
     // The sources of this process's desktop session (DesktopSession::current()).
     static RecordingSources current(const Addresses& addresses = {});
 };

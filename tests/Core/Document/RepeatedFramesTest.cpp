@@ -45,5 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatedFramesCase{"NoFrameRate", 1, 10, 0, nullptr}),
     [](const testing::TestParamInfo<RepeatedFramesCase>& info) { return std::string(info.param.name); });
 
+// A Wayland take's slots without a new picture while the machine was overloaded: told past the same bounds, as what
+// may have happened (an idle slot may be a screen that did not change).
+TEST(RepeatedFramesTest, ABusyDesktopIsToldPastTheSameBounds)
+{
+    EXPECT_FALSE(busyDesktopWarning(180, 3600, 60));
+    EXPECT_FALSE(busyDesktopWarning(60, 300, 60));
+    EXPECT_FALSE(busyDesktopWarning(5, 0, 30));
+    const std::optional<QString> warning = busyDesktopWarning(275, 600, 60);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(*warning, QStringLiteral("The computer was too busy for the desktop to hand over every picture: 275 of "
+                                       "the recording's 600 frames (46 %) came with no new one while it was "
+                                       "overloaded and repeat the picture before them, so movement in it may look "
+                                       "jerky."));
+}
+
 } // namespace
 } // namespace vorlen

@@ -52,6 +52,8 @@ public:
     struct Handlers {
         FrameHandler onFrame;
         StopHandler onStop;
+        std::int64_t streamGaps = 0; // pictures the desktop numbered that never reached it (Wayland)
+        std::int64_t idleWhileBusy = 0;
     };
     explicit EngineTakeScreen(std::shared_ptr<Handlers> handlers) : handlers_(std::move(handlers)) {}
     Result<void> start(const ScreenSourceRequest&, FrameHandler onFrame, StopHandler onStop) override
@@ -65,7 +67,13 @@ public:
         handlers_->onFrame = nullptr;
         handlers_->onStop = nullptr;
     }
-    ScreenSourceCounters counters() const override { return {}; }
+    ScreenSourceCounters counters() const override
+    {
+        ScreenSourceCounters counters;
+        counters.streamGaps = handlers_->streamGaps;
+        counters.idleWhileBusy = handlers_->idleWhileBusy;
+        return counters;
+    }
 
 private:
     std::shared_ptr<Handlers> handlers_;
@@ -256,7 +264,10 @@ TEST_F(RecordingEngineTakeTest, ASourceThatStopsEndsTheTakeWithItsReason)
 
 // A take whose screen source could not keep up: once more than a few of its slots repeat the picture before them
 // while the screen changed (more than 5 % of the frames and more than a second of them), what the person reads after
-// the save says so. A screen that was still as long repeats as many slots, and nobody is told of a fault.
+// the save says so. A screen that was still as long repeats as many slots, and nobody is told of a fault. A picture
+// the desktop numbered and the take never got is as lost as a slot missed; slots without a new picture while the
+// machine was overloaded (Wayland, where the desktop sends pictures only of changes) are told as what may have been
+// lost.
 TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
 {
     constexpr int kLostPicturesTakeSeconds = 8;
@@ -266,11 +277,19 @@ TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
         // The screen did not change in them: idle slots, one run of them; or it did: one slot in four, each picture
         // after one holds two changes.
         bool isStill;
+        std::int64_t streamGaps;
+        std::int64_t idleWhileBusy;
         std::int64_t counted;
-        bool isTold;
+        const char* told;
     };
-    for (const Row row : {Row{"lost while changing", 40, false, 40, true}, Row{"a few lost", 25, false, 25, false},
-                          Row{"a still screen", 40, true, 0, false}}) {
+    const char* const tooBusy = "too busy to record every picture: 40 of";
+    for (const Row row :
+         {Row{"lost while changing", 40, false, 0, 0, 40, tooBusy}, Row{"a few lost", 25, false, 0, 0, 25, nullptr},
+          Row{"a still screen", 40, true, 0, 0, 0, nullptr},
+          Row{"numbered but never reached", 0, false, 40, 0, 40, tooBusy},
+          Row{"idle while the machine was overloaded", 40, true, 0, 40, 0,
+              "too busy for the desktop to hand over every picture: 40 of"},
+          Row{"a little idle while overloaded", 25, true, 0, 25, 0, nullptr}}) {
         auto screen = std::make_shared<EngineTakeScreen::Handlers>();
         engines_.startSources = [this, screen](RecordingEngine& engine) {
             live_ = &engine;
@@ -305,12 +324,17 @@ TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
             }
             clock_.advance(1.0 / kEngineTakeRate);
         }
+        screen->streamGaps = row.streamGaps;
+        screen->idleWhileBusy = row.idleWhileBusy;
         controller_->stopRecording();
         ASSERT_TRUE(waitFor([this] { return saved_ || failed_; }));
         ASSERT_TRUE(saved_) << failed_->message.toStdString();
         const QString told = controller_->lastWarnings.join(QLatin1Char('\n'));
-        EXPECT_EQ(told.contains(QStringLiteral("too busy to record every picture: %1 of").arg(row.counted)), row.isTold)
-            << row.name << ": " << told.toStdString();
+        if (row.told == nullptr) {
+            EXPECT_FALSE(told.contains(QStringLiteral("too busy"))) << row.name << ": " << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.contains(QString::fromLatin1(row.told))) << row.name << ": " << told.toStdString();
+        }
         // The project keeps the count, so the editor can say it again.
         const Result<Project> project = ProjectBundle::load(*saved_);
         ASSERT_TRUE(project);

@@ -592,7 +592,7 @@ TEST(ScreenshotServiceStillTest, SharedScreenRefusesAWindowWithoutAskingThePorta
     window.kind = CaptureTarget::Kind::window;
     window.windowID = 5;
     const Result<CapturedImage> still =
-        ScreenshotService::sharedScreenStill(window, {}, QStringLiteral("unix:path=/nonexistent/bus"));
+        ScreenshotService::sharedScreenStill(window, {}, QStringLiteral("unix:path=/nonexistent/bus"), false);
     ASSERT_FALSE(still);
     EXPECT_EQ(still.error().message, QStringLiteral("This desktop gives Vorlen pictures of whole displays only: take "
                                                     "a display or an area screenshot instead."));
