@@ -1,0 +1,157 @@
+#include "Core/Bundle/ProjectBundle.h"
+#include "Editor/Model/EditorFixtures.h"
+#include "Platform/Capture/AccessibilityBus.h"
+#include "Platform/Capture/XServer.h"
+#include "Shell/Launch/PersonDesktop.h"
+#include "Shell/Launch/ScreenReader.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace vorlen {
+namespace {
+
+using editor_fixtures::recordedProject;
+using test::Accessible;
+
+// A person with the recording toolbar and the program's windows on a private X server with a window manager and
+// an accessibility bus, with a tray host (trayer) or without one. VORLEN_PERSON_SCREENS names a folder the screens
+// are written to for looking at.
+class ToolbarAndWindowsAsAPersonTest : public test::ScreenReaderSuite<ToolbarAndWindowsAsAPersonTest> {
+public:
+    // A desktop monitor's screen, with room for the editor above the toolbar.
+    static test::XServer::Options serverOptions() { return {.width = 1920, .height = 1080, .windowManager = true}; }
+
+protected:
+    void TearDown() override
+    {
+        ScreenReaderSuite::TearDown();
+        if (tray_.state() != QProcess::NotRunning) {
+            tray_.kill();
+            tray_.waitForFinished();
+        }
+    }
+
+    void startTray()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
+            GTEST_SKIP() << "trayer is missing (scripts/setup)";
+        }
+        ASSERT_TRUE(test::startTrayHost(*server_, tray_, environment_)) << "the tray host never showed";
+    }
+
+    // A bundle of a recorded take in the home folder, named `name`.
+    QString takeBundle(const QString& name) const
+    {
+        Project project = recordedProject();
+        const QString bundle = home_.filePath(name + QStringLiteral(".vorlen"));
+        EXPECT_TRUE(QDir().mkpath(bundle));
+        EXPECT_TRUE(ProjectBundle::save(project, bundle).has_value());
+        return bundle;
+    }
+
+    // A later `vorlen <bundle>`, as a file manager starts one: it hands the bundle to the running program.
+    void handOver(const QString& bundle) const
+    {
+        QProcess later;
+        later.setProcessEnvironment(environment_);
+        later.start(builtFile(VORLEN_BINARY), {bundle});
+        ASSERT_TRUE(later.waitForFinished(60000) && later.exitCode() == 0);
+    }
+
+    // The item of that name in a menu of the window, pressed.
+    bool pressMenuItem(const QString& window, const QString& name) const
+    {
+        std::optional<Accessible> found;
+        test::waitUntil([&] {
+            const std::optional<Accessible> shown = tree_->window(*application_, window);
+            for (const Accessible& item :
+                 shown ? tree_->all(*shown, QStringLiteral("menu item")) : std::vector<Accessible>{}) {
+                if (tree_->name(item).section(QLatin1Char('\t'), 0, 0) == name) {
+                    found = item;
+                }
+            }
+            return found.has_value();
+        });
+        return found && tree_->press(*found);
+    }
+
+    // The toolbar's bar: the box around its buttons as the reader places them.
+    std::optional<QRect> toolbarBar() const
+    {
+        std::optional<QRect> bar;
+        for (const QString& name : {QStringLiteral("Close"), QStringLiteral("Settings")}) {
+            const std::optional<Accessible> button =
+                control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), name, 30);
+            const std::optional<QRect> box = button ? tree_->extents(*button) : std::nullopt;
+            if (!box) {
+                return std::nullopt;
+            }
+            bar = bar ? bar->united(*box) : *box;
+        }
+        return bar;
+    }
+
+    // The timeline's lanes of the editor stay clear of the toolbar and take a person's click: one on the zoom
+    // lane's empty track adds a zoom there.
+    void expectTheTimelineInReach(const QString& window, const QString& screenName)
+    {
+        const std::optional<Accessible> zoom = control(window, QStringLiteral("list"), QStringLiteral("Zoom lane"));
+        const std::optional<Accessible> keys = control(window, QStringLiteral("list"), QStringLiteral("Keys lane"));
+        ASSERT_TRUE(zoom && keys) << "the timeline has no zoom or keys lane";
+        const std::optional<QRect> bar = toolbarBar();
+        ASSERT_TRUE(bar) << "the toolbar's buttons have no place";
+        std::optional<QRect> zoomBox;
+        std::optional<QRect> keysBox;
+        EXPECT_TRUE(test::waitUntil([&] {
+            zoomBox = tree_->extents(*zoom);
+            keysBox = tree_->extents(*keys);
+            return zoomBox && keysBox && zoomBox->bottom() < bar->top() && keysBox->bottom() < bar->top();
+        })) << "the toolbar covers the lanes";
+        keepScreen(screenName);
+        ASSERT_TRUE(zoomBox && zoomBox->width() > 200);
+        const std::size_t zooms = tree_->children(*zoom).size();
+        click(QPoint(zoomBox->left() + zoomBox->width() * 7 / 8, zoomBox->center().y()));
+        EXPECT_TRUE(test::waitUntil([&] { return tree_->children(*zoom).size() == zooms + 1; }))
+            << "the click on the zoom lane added no zoom";
+    }
+
+    void keepScreen(const QString& name) const
+    {
+        const QString folder = qEnvironmentVariable("VORLEN_PERSON_SCREENS");
+        if (!folder.isEmpty()) {
+            screen().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        }
+    }
+
+    QProcess tray_;
+};
+
+TEST_F(ToolbarAndWindowsAsAPersonTest, WithoutATrayAnEditorOpenedUnderTheToolbarEndsAboveIt)
+{
+    ASSERT_NO_FATAL_FAILURE(launch({}, QStringLiteral("Recording toolbar")));
+    const QString bundle = takeBundle(QStringLiteral("Under Take"));
+    ASSERT_NO_FATAL_FAILURE(handOver(bundle));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Under Take\\.vorlen.*")));
+    ASSERT_TRUE(windowNamed(QStringLiteral("Recording toolbar"))) << "the toolbar went away";
+    expectTheTimelineInReach(QStringLiteral("Under Take.vorlen"), QStringLiteral("toolbar-under-editor-no-tray"));
+}
+
+TEST_F(ToolbarAndWindowsAsAPersonTest, WithATrayTheToolbarShownOverAnEditorLeavesItsTimelineInReach)
+{
+    ASSERT_NO_FATAL_FAILURE(startTray());
+    const QString bundle = takeBundle(QStringLiteral("Tray Take"));
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}, QStringLiteral("Tray Take\\.vorlen.*")));
+    ASSERT_TRUE(pressMenuItem(QStringLiteral("Tray Take.vorlen"), QStringLiteral("Show Recording Toolbar")));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"), 30)) << "the menu showed no toolbar";
+    expectTheTimelineInReach(QStringLiteral("Tray Take.vorlen"), QStringLiteral("toolbar-over-editor-tray"));
+}
+
+} // namespace
+} // namespace vorlen
