@@ -49,9 +49,6 @@ QIcon statusItemIcon()
     return icon;
 }
 
-// The library window's object name: closing it as the last window ends an application without a tray icon.
-constexpr const char* kLibraryWindowName = "libraryWindow";
-
 bool isShownWindow(const QWidget* widget)
 {
     // Popup and ToolTip share the Window bit, so they are told apart by type, never by masking the flags.
@@ -324,10 +321,8 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Close) {
         if (const auto* window = qobject_cast<const QWindow*>(watched)) {
             lastClosedWasDialog_ = isDialogType(window->type());
-            lastClosedWasLibrary_ = false;
         } else if (const auto* widget = qobject_cast<const QWidget*>(watched); widget && widget->isWindow()) {
             lastClosedWasDialog_ = isDialogType(widget->windowType());
-            lastClosedWasLibrary_ = widget->objectName() == QLatin1String(kLibraryWindowName);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -344,16 +339,16 @@ void AppDelegate::lastWindowClosed()
     if (!started_ || trayAvailable() || router_.editorCount() > 0) {
         return;
     }
-    if (!lastClosedWasLibrary_ && !launchOpenedNothing_) {
-        // Closing an editor or dismissing an alert is no wish to quit: the toolbar comes back (a failed take's
-        // alert also offers the kept take), and the application stays until the person quits it or closes the
-        // library. A launch that only came to open files, none of which opened, ends with its alert as before.
+    if (!launchOpenedNothing_) {
+        // Closing the last window (the library, an editor, an alert) is no wish to quit: the toolbar comes back (a
+        // failed take's alert also offers the kept take), and only Quit ends the application. A launch that only
+        // came to open files, none of which opened, ends with its alert as before.
         QTimer::singleShot(0, this, &AppDelegate::keepReachable);
         return;
     }
     // No tray icon: a process without windows could not be reached.
     isQuitting_ = true;
-    QCoreApplication::exit(launchOpenedNothing_ ? 1 : exitStatus_);
+    QCoreApplication::exit(1);
 }
 
 void AppDelegate::keepReachable()

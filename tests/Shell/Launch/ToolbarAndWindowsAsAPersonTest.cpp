@@ -153,5 +153,32 @@ TEST_F(ToolbarAndWindowsAsAPersonTest, WithATrayTheToolbarShownOverAnEditorLeave
     expectTheTimelineInReach(QStringLiteral("Tray Take.vorlen"), QStringLiteral("toolbar-over-editor-tray"));
 }
 
+TEST_F(ToolbarAndWindowsAsAPersonTest, WithoutATrayClosingTheLastWindowBringsTheToolbarBack)
+{
+    const QString bundle = takeBundle(QStringLiteral("Last Take"));
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}, QStringLiteral("Last Take\\.vorlen.*")));
+    ASSERT_TRUE(pressMenuItem(QStringLiteral("Last Take.vorlen"), QStringLiteral("Library")));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Library"), 30)) << "the Window menu showed no library";
+    // The editor closed with the library open: the library is the front, the toolbar stays down.
+    ASSERT_TRUE(pressMenuItem(QStringLiteral("Last Take.vorlen"), QStringLiteral("Close Window")));
+    ASSERT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Last Take\\.vorlen.*")); }));
+    EXPECT_FALSE(windowNamed(QStringLiteral("Recording toolbar")));
+
+    // The library closed as a person does, with the window manager's Alt+F4.
+    const QString library = xdotool({"search", "--onlyvisible", "--name", "^Library$"});
+    ASSERT_FALSE(library.isEmpty());
+    const QString front = library.section(QLatin1Char('\n'), 0, 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        xdotool({"windowactivate", front});
+        return xdotool({"getactivewindow"}) == front;
+    })) << "the library never took the focus";
+    xdotool({"key", "alt+F4"});
+    EXPECT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"), 30)) << "closing the library left no window";
+    EXPECT_FALSE(windowNamed(QStringLiteral("Library")));
+    QThread::msleep(500);
+    EXPECT_EQ(app_.state(), QProcess::Running) << "closing the library quit the application";
+    keepScreen(QStringLiteral("no-tray-library-closed"));
+}
+
 } // namespace
 } // namespace vorlen
