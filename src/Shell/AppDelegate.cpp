@@ -51,9 +51,10 @@ QIcon statusItemIcon()
 
 bool isShownWindow(const QWidget* widget)
 {
-    // Popup and ToolTip share the Window bit, so they are told apart by type, never by masking the flags.
+    // Popup and ToolTip share the Window bit, so they are told apart by type, never by masking the flags. The tray
+    // icon drawn into an XEmbed tray is a window of its own, though no window a person works in.
     return widget->isVisible() && widget->isWindow() && widget->windowType() != Qt::Popup &&
-           widget->windowType() != Qt::ToolTip;
+           widget->windowType() != Qt::ToolTip && !widget->inherits("QSystemTrayIconSys");
 }
 
 bool isDialogType(Qt::WindowType type)

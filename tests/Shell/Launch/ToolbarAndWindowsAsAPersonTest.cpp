@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -178,6 +179,31 @@ TEST_F(ToolbarAndWindowsAsAPersonTest, WithoutATrayClosingTheLastWindowBringsThe
     QThread::msleep(500);
     EXPECT_EQ(app_.state(), QProcess::Running) << "closing the library quit the application";
     keepScreen(QStringLiteral("no-tray-library-closed"));
+}
+
+TEST_F(ToolbarAndWindowsAsAPersonTest, WithATrayALeftClickOnTheIconBringsTheToolbarBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startTray());
+    ASSERT_NO_FATAL_FAILURE(launch({}, QStringLiteral("Recording toolbar")));
+    std::optional<QString> icon;
+    ASSERT_TRUE(test::waitUntil([&] { return (icon = test::embeddedTrayIcon(*server_)).has_value(); }))
+        << "the tray did not embed Vorlen's icon";
+    const std::optional<Accessible> close =
+        control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), QStringLiteral("Close"));
+    ASSERT_TRUE(close && tree_->press(*close)) << "the toolbar has no Close button";
+    ASSERT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Recording toolbar")); }));
+
+    const QString geometry = xdotool({"getwindowgeometry", "--shell", *icon});
+    const auto field = [&](const char* name) {
+        return QRegularExpression(QStringLiteral("%1=(\\d+)").arg(QLatin1String(name)))
+            .match(geometry)
+            .captured(1)
+            .toInt();
+    };
+    click(QPoint(field("X") + field("WIDTH") / 2, field("Y") + field("HEIGHT") / 2));
+    EXPECT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"), 30))
+        << "the left click on the tray icon did nothing";
+    keepScreen(QStringLiteral("tray-left-click"));
 }
 
 } // namespace
