@@ -8,6 +8,7 @@
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Process/LaunchLog.h"
 #include "Platform/Process/TerminationSignals.h"
+#include "Services/Recording/CaptureExclusions.h"
 #include "Shell/AppRouter.h"
 #include "Shell/Library/LibraryModel.h"
 
@@ -318,6 +319,16 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Paint && !hasPaintedWindow_) {
         hasPaintedWindow_ = true;
         LaunchLog::reached("first window painted");
+    }
+    // The tray icon is a window of this program inside the tray host's: takes and stills leave it out as they
+    // do the program's other windows.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->inherits("QSystemTrayIconSys")) {
+        const auto* icon = static_cast<const QWidget*>(watched);
+        if (event->type() == QEvent::Show) {
+            CaptureExclusions::add(std::int64_t(icon->winId()));
+        } else if (icon->testAttribute(Qt::WA_WState_Created)) {
+            CaptureExclusions::remove(std::int64_t(icon->winId()));
+        }
     }
     if (event->type() == QEvent::Close) {
         if (const auto* window = qobject_cast<const QWindow*>(watched)) {

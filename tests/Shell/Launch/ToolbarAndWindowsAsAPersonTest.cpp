@@ -6,6 +6,7 @@
 #include "Shell/Launch/ScreenReader.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <optional>
 
 namespace vorlen {
@@ -123,6 +126,36 @@ protected:
             << "the click on the zoom lane added no zoom";
     }
 
+    // The tray icon's place on the screen, once the tray host has embedded it.
+    std::optional<QRect> trayIconPlace() const
+    {
+        std::optional<QString> icon;
+        if (!test::waitUntil([&] { return (icon = test::embeddedTrayIcon(*server_)).has_value(); })) {
+            return std::nullopt;
+        }
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", *icon});
+        const auto field = [&](const char* name) {
+            return QRegularExpression(QStringLiteral("%1=(\\d+)").arg(QLatin1String(name)))
+                .match(geometry)
+                .captured(1)
+                .toInt();
+        };
+        return QRect(field("X"), field("Y"), field("WIDTH"), field("HEIGHT"));
+    }
+
+    // Pixels of the icon's record mark (its red) in `place` of `picture`.
+    static int redPixels(const QImage& picture, const QRect& place)
+    {
+        int count = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y) {
+            for (int x = place.left(); x <= place.right(); ++x) {
+                const QColor colour = picture.pixelColor(x, y);
+                count += colour.red() > 200 && colour.green() < 110 && colour.blue() < 110 ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
     void keepScreen(const QString& name) const
     {
         const QString folder = qEnvironmentVariable("VORLEN_PERSON_SCREENS");
@@ -204,6 +237,80 @@ TEST_F(ToolbarAndWindowsAsAPersonTest, WithATrayALeftClickOnTheIconBringsTheTool
     EXPECT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"), 30))
         << "the left click on the tray icon did nothing";
     keepScreen(QStringLiteral("tray-left-click"));
+}
+
+// The tray icon lives inside the tray host's window: stills and takes leave it out as they do the program's other
+// windows, and the tray host stays in the picture around it.
+TEST_F(ToolbarAndWindowsAsAPersonTest, WithATrayTheIconIsLeftOutOfStillsAndTakes)
+{
+    const QString shots = home_.filePath(QStringLiteral("shots"));
+    writePreferences(
+        QStringLiteral(R"("shortcut.global.captureDisplay": "opt+cmd+1", "screenshots.folder": "%1")").arg(shots));
+    ASSERT_NO_FATAL_FAILURE(startTray());
+    ASSERT_NO_FATAL_FAILURE(launch({}, QStringLiteral("Recording toolbar")));
+    const std::optional<QRect> icon = trayIconPlace();
+    ASSERT_TRUE(icon) << "the tray did not embed Vorlen's icon";
+    // The host's own pixel beside the icon, and the icon's mark on the screen.
+    const QPoint beside(icon->left() - 1, icon->center().y());
+    QImage live;
+    ASSERT_TRUE(test::waitUntil([&] { return redPixels(live = screen(), *icon) > 20; })) << "the icon never showed";
+    const QColor host = live.pixelColor(beside);
+
+    // A still of the display.
+    xdotool({"key", "ctrl+alt+1"});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"), 30)) << "the hot key opened no picker";
+    QThread::msleep(300);
+    click(QPoint(960, 500));
+    QStringList files;
+    ASSERT_TRUE(test::waitUntil([&] {
+        files = QDir(shots).entryList({QStringLiteral("Screenshot *.png")}, QDir::Files);
+        return !files.isEmpty();
+    })) << "no screenshot";
+    const QImage still(QDir(shots).filePath(files.first()));
+    ASSERT_EQ(still.size(), QSize(1920, 1080));
+    EXPECT_EQ(redPixels(still, *icon), 0) << "the still shows the tray icon";
+    EXPECT_EQ(still.pixelColor(icon->center()), host) << "the icon's place shows no tray host";
+    EXPECT_EQ(still.pixelColor(beside), host) << "the still left the tray host out";
+
+    // A take of the display, from the toolbar.
+    const std::optional<Accessible> display =
+        control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), QStringLiteral("Display"));
+    ASSERT_TRUE(display && clickControl(display)) << "no Display button on the toolbar";
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"), 30)) << "no display picker";
+    QThread::msleep(300);
+    click(QPoint(960, 500));
+    const std::optional<QRect> pill = waitForWindow(QStringLiteral("Recording controls"));
+    ASSERT_TRUE(pill) << "no pill";
+    const QString takes = home_.filePath(QStringLiteral("VorlenProjects/.vorlen-takes"));
+    ASSERT_TRUE(test::waitUntilRecording(takes)) << "the take never recorded";
+    QImage frame;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const std::map<QString, qint64> movies = test::takeMovies(takes);
+            if (movies.empty()) {
+                return false;
+            }
+            QProcess decoder;
+            const QString into = home_.filePath(QStringLiteral("frame.png"));
+            decoder.start(QStringLiteral("ffmpeg"),
+                          {"-v", "error", "-y", "-ss", "0.5", "-i", movies.begin()->first, "-frames:v", "1", into});
+            return decoder.waitForFinished(60000) && decoder.exitCode() == 0 && !(frame = QImage(into)).isNull();
+        },
+        std::chrono::seconds(60)))
+        << "no frame of the take";
+    keepScreen(QStringLiteral("tray-icon-take"));
+    click(pill->topLeft() + QPoint(28 + 113 + 30 + 3 + 14, 50));
+    ASSERT_EQ(frame.size(), QSize(1920, 1080));
+    if (const QString folder = qEnvironmentVariable("VORLEN_PERSON_SCREENS"); !folder.isEmpty()) {
+        still.save(QDir(folder).filePath(QStringLiteral("tray-icon-still.png")));
+        frame.save(QDir(folder).filePath(QStringLiteral("tray-icon-frame.png")));
+    }
+    EXPECT_EQ(redPixels(frame, *icon), 0) << "the take shows the tray icon";
+    const QColor inTake = frame.pixelColor(icon->center());
+    EXPECT_LE(std::abs(inTake.red() - host.red()) + std::abs(inTake.green() - host.green()) +
+                  std::abs(inTake.blue() - host.blue()),
+              36)
+        << "the icon's place in the take shows no tray host: " << inTake.name().toStdString();
 }
 
 } // namespace
