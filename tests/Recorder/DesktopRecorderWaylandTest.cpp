@@ -87,14 +87,14 @@ protected:
 };
 
 // No kept choice: asking the portal would put its dialog up before the picker, so the picker dims the live screen
-// and says so; the display is named as the compositor names it.
+// and says so; the display is named as a person knows it, not by the compositor's output name.
 TEST_F(DesktopRecorderWaylandTest, WithoutAKeptChoiceTheDisplayPickerDimsTheLiveScreenAndNamesTheOutput)
 {
     auto* picker = pick<DisplayPicker>(ToolbarModel::Mode::display);
     ASSERT_NE(picker, nullptr);
     ASSERT_EQ(picker->overlays().size(), 1u);
     PickerOverlay& overlay = *picker->overlays().front();
-    EXPECT_EQ(overlay.display().name, QStringLiteral("HEADLESS-1"));
+    EXPECT_EQ(overlay.display().name, QStringLiteral("Display 1"));
     EXPECT_EQ(overlay.size(), QSize(1280, 720));
     EXPECT_FALSE(overlay.showsScreenPicture());
     const QImage shown = overlay.grab().toImage();

@@ -313,5 +313,20 @@ TEST_F(ToolbarAndWindowsAsAPersonTest, WithATrayTheIconIsLeftOutOfStillsAndTakes
         << "the icon's place in the take shows no tray host: " << inTake.name().toStdString();
 }
 
+TEST_F(ToolbarAndWindowsAsAPersonTest, TheDisplayPickerNamesTheDisplayAsAPersonKnowsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(launch({}, QStringLiteral("Recording toolbar")));
+    const std::optional<Accessible> display =
+        control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), QStringLiteral("Display"));
+    ASSERT_TRUE(display && clickControl(display)) << "no Display button on the toolbar";
+    // The virtual server's output is called "screen": never a name for a person.
+    EXPECT_TRUE(waitForWindow(QStringLiteral("Picker on Display 1"), 30)) << "the picker names the display otherwise";
+    EXPECT_TRUE(test::waitUntil([&] {
+        return tree_->window(*application_, QStringLiteral("Picker on Display 1")).has_value();
+    })) << "the reader hears another name";
+    keepScreen(QStringLiteral("display-picker"));
+    xdotool({"key", "Escape"});
+}
+
 } // namespace
 } // namespace vorlen
