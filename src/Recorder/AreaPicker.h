@@ -56,6 +56,9 @@ public:
     // picker neither offers arranging (no button, no "A" in its hint) nor arranges on the key.
     void setCanArrange(bool canArrange) { canArrange_ = canArrange; }
     bool canArrange() const { return canArrange_; }
+    // Whether arranging is offered now: it can be done here and another program's window is on screen to move
+    // (this program's own windows never are), or arrange mode is on.
+    bool offersArrange() const;
 
     // The pointer, as the overlays hand it on (global points).
     void press(const DisplayInfo& display, const QPointF& point);

@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
+
+#include <unistd.h>
 
 namespace vorlen {
 namespace {
@@ -325,6 +328,59 @@ TEST_F(ToolbarAndWindowsAsAPersonTest, TheDisplayPickerNamesTheDisplayAsAPersonK
         return tree_->window(*application_, QStringLiteral("Picker on Display 1")).has_value();
     })) << "the reader hears another name";
     keepScreen(QStringLiteral("display-picker"));
+    xdotool({"key", "Escape"});
+}
+
+// Capture Text's hint offers arranging windows only when another program's window is there to arrange, and A
+// then arranges; with none, the hint leaves it out and A does nothing.
+TEST_F(ToolbarAndWindowsAsAPersonTest, CaptureTextOffersArrangingOnlyWithAWindowToArrange)
+{
+    ASSERT_NO_FATAL_FAILURE(launch({}, QStringLiteral("Recording toolbar")));
+    const std::optional<Accessible> capture =
+        control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), QStringLiteral("Capture Text"));
+    ASSERT_TRUE(capture) << "no Capture Text button on the toolbar";
+    // The width of the hint's pill along the line through its middle, 90 pixels under the screen's top.
+    const auto hintWidth = [&](const QImage& shown) {
+        const QColor dim = shown.pixelColor(20, 90);
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixelColor(x, 90) != dim) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        return left < 0 ? 0 : right - left + 1;
+    };
+    const auto openPicker = [&] {
+        ASSERT_TRUE(clickControl(capture));
+        ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"), 30)) << "Capture Text opened no picker";
+        QThread::msleep(300);
+        xdotool({"mousemove", "960", "600"});
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openPicker());
+    QImage bare;
+    ASSERT_TRUE(test::waitUntil([&] { return hintWidth(bare = screen()) > 100; })) << "no hint";
+    keepScreen(QStringLiteral("capture-text-nothing-to-arrange"));
+    xdotool({"key", "a"});
+    QThread::msleep(500);
+    EXPECT_EQ(hintWidth(screen()), hintWidth(bare)) << "A changed the picker with nothing to arrange";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(test::waitUntil([&] { return !windowNamed(QStringLiteral("Picker on .*")); }));
+
+    test::TestWindow other(server_->display(), QRect(200, 300, 400, 200), QColor(30, 160, 60), QStringLiteral("Other"));
+    // Another program's window: this process stands for the program.
+    other.setPID(std::uint32_t(getpid()));
+    ASSERT_NO_FATAL_FAILURE(openPicker());
+    QImage offered;
+    ASSERT_TRUE(test::waitUntil([&] { return hintWidth(offered = screen()) > hintWidth(bare) + 60; }))
+        << "the hint does not offer arranging the other window";
+    keepScreen(QStringLiteral("capture-text-a-window-to-arrange"));
+    xdotool({"key", "a"});
+    EXPECT_TRUE(test::waitUntil([&] { return hintWidth(screen()) != hintWidth(offered); })) << "A did not arrange";
+    keepScreen(QStringLiteral("capture-text-arranging"));
+    xdotool({"key", "Escape"});
     xdotool({"key", "Escape"});
 }
 
