@@ -384,5 +384,55 @@ TEST_F(ToolbarAndWindowsAsAPersonTest, CaptureTextOffersArrangingOnlyWithAWindow
     xdotool({"key", "Escape"});
 }
 
+// The export's done page: Share… offers only the ways to send the file on, not again the buttons beside it.
+TEST_F(ToolbarAndWindowsAsAPersonTest, TheDonePagesShareOffersWhatItsNeighboursDoNot)
+{
+    ASSERT_NO_FATAL_FAILURE(makeSample());
+    const QString window = QStringLiteral("Demo Recording.vorlen");
+    ASSERT_NO_FATAL_FAILURE(launch({home_.filePath(QStringLiteral("sample/Demo Recording.vorlen"))},
+                                   QStringLiteral("Demo Recording\\.vorlen.*")));
+    ASSERT_TRUE(pressMenuItem(window, QStringLiteral("Export\u2026")));
+    const std::optional<Accessible> exportButton =
+        control(QStringLiteral("Export"), QStringLiteral("push button"), QStringLiteral("Export to file"));
+    ASSERT_TRUE(exportButton && clickControl(exportButton)) << "no export sheet with its Export to file button";
+    // The file dialog is a second window named Export, over the sheet; Return keeps the name it offers.
+    const auto dialogShown = [&] {
+        return xdotool({"search", "--onlyvisible", "--name", "^Export$"}).split(QLatin1Char('\n')).size() >= 2;
+    };
+    ASSERT_TRUE(test::waitUntil(dialogShown)) << "no file dialog for the export";
+    ASSERT_TRUE(test::waitUntil([&] {
+        xdotool({"key", "Return"});
+        return test::waitUntil([&] { return !dialogShown(); }, std::chrono::seconds(3));
+    })) << "the file dialog never took Return";
+    const std::optional<Accessible> share =
+        control(QStringLiteral("Export"), QStringLiteral("push button"), QStringLiteral("Share\u2026"), 240);
+    ASSERT_TRUE(share) << "no done page with Share…";
+    for (const QString& beside : {QStringLiteral("Copy File"), QStringLiteral("Show in File Manager")}) {
+        EXPECT_TRUE(control(QStringLiteral("Export"), QStringLiteral("push button"), beside, 5))
+            << beside.toStdString();
+    }
+    const QStringList before = xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split(QLatin1Char('\n'));
+    ASSERT_TRUE(clickControl(share));
+    // The menu is a window of its own; the reader does not see into pop-up menus yet, so its size tells how many
+    // items it holds: one row ("Email…"), not three.
+    std::optional<QRect> menu;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const QString& id :
+             xdotool({"search", "--onlyvisible", "--classname", "vorlen"}).split(QLatin1Char('\n'))) {
+            if (!id.isEmpty() && !before.contains(id)) {
+                const QString geometry = xdotool({"getwindowgeometry", "--shell", id});
+                const int height =
+                    QRegularExpression(QStringLiteral("HEIGHT=(\\d+)")).match(geometry).captured(1).toInt();
+                menu = QRect(0, 0, 1, height);
+                return height > 0;
+            }
+        }
+        return false;
+    })) << "Share… showed no menu";
+    keepScreen(QStringLiteral("export-share-menu"));
+    EXPECT_LT(menu->height(), 50) << "the Share menu holds more than Email…";
+    xdotool({"key", "Escape"});
+}
+
 } // namespace
 } // namespace vorlen
