@@ -434,5 +434,53 @@ TEST_F(ToolbarAndWindowsAsAPersonTest, TheDonePagesShareOffersWhatItsNeighboursD
     xdotool({"key", "Escape"});
 }
 
+// A screen reader hears the Auto Zoom slider by its name, and the screenshot editor as a window (a frame), not a
+// filler.
+TEST_F(ToolbarAndWindowsAsAPersonTest, TheReaderNamesTheIntensitySliderAndFramesTheScreenshotEditor)
+{
+    const QString shots = home_.filePath(QStringLiteral("shots"));
+    writePreferences(
+        QStringLiteral(R"("shortcut.global.captureDisplay": "opt+cmd+1", "screenshots.folder": "%1")").arg(shots));
+    ASSERT_NO_FATAL_FAILURE(launch({}, QStringLiteral("Recording toolbar")));
+    const std::optional<Accessible> settings =
+        control(QStringLiteral("Recording toolbar"), QStringLiteral("push button"), QStringLiteral("Settings"));
+    ASSERT_TRUE(settings && tree_->press(*settings)) << "the toolbar has no Settings button";
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Settings"))) << "the Settings button opened nothing";
+    const std::optional<Accessible> recording =
+        control(QStringLiteral("Settings"), QStringLiteral("push button"), QStringLiteral("Recording"));
+    ASSERT_TRUE(recording && tree_->press(*recording)) << "the sidebar has no Recording row";
+    EXPECT_TRUE(control(QStringLiteral("Settings"), QStringLiteral("slider"), QStringLiteral("Default intensity")))
+        << "the Auto Zoom slider has no name";
+    keepScreen(QStringLiteral("settings-recording"));
+    xdotool({"key", "ctrl+w"});
+
+    xdotool({"key", "ctrl+alt+1"});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"), 30)) << "the hot key opened no picker";
+    QThread::msleep(300);
+    click(QPoint(960, 500));
+    QStringList files;
+    ASSERT_TRUE(test::waitUntil([&] {
+        files = QDir(shots).entryList({QStringLiteral("Screenshot *.png")}, QDir::Files);
+        return !files.isEmpty();
+    })) << "no screenshot";
+    // The toast says "Click to edit".
+    const std::optional<QRect> toast = waitForWindow(QRegularExpression::escape(files.first()), 10);
+    ASSERT_TRUE(toast) << "no toast named after the file";
+    click(toast->center());
+    std::optional<Accessible> editor;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const Accessible& window : tree_->children(*application_)) {
+            if (tree_->name(window) == files.first() && tree_->isShowing(window) &&
+                tree_->role(window) != QStringLiteral("notification") && tree_->extents(window) &&
+                tree_->extents(window)->width() > 600) {
+                editor = window;
+            }
+        }
+        return editor.has_value();
+    })) << "the toast's click opened no screenshot editor";
+    keepScreen(QStringLiteral("screenshot-editor"));
+    EXPECT_EQ(tree_->role(*editor), QStringLiteral("frame"));
+}
+
 } // namespace
 } // namespace vorlen
