@@ -93,7 +93,7 @@ bool AreaPicker::key(PickerOverlay& overlay, QKeyEvent& event)
         }
         return true;
     }
-    if (event.key() == Qt::Key_A && !config_.allowsWindowPick && canArrange_) {
+    if (event.key() == Qt::Key_A && !config_.allowsWindowPick && offersArrange()) {
         toggleArrange();
         return true;
     }
@@ -149,9 +149,14 @@ void AreaPicker::release(const QPointF& point)
     }
 }
 
+bool AreaPicker::offersArrange() const
+{
+    return canArrange_ && (arrange_.isOn() || !selection_.windows().empty());
+}
+
 void AreaPicker::toggleArrange()
 {
-    if (isClosed_ || !canArrange_) {
+    if (isClosed_ || !offersArrange()) {
         return;
     }
     selection_.endDrag();
@@ -254,7 +259,7 @@ void AreaPicker::modelChanged()
 
 void AreaPicker::buildBar()
 {
-    bar_ = std::make_unique<AreaControlBar>(config_.purpose, canArrange_);
+    bar_ = std::make_unique<AreaControlBar>(config_.purpose, offersArrange());
     bar_->onEscape = [this] {
         if (arrange_.isOn()) {
             toggleArrange();
@@ -274,7 +279,7 @@ void AreaPicker::paint(QPainter& painter, PickerOverlay& overlay)
     if (arrange_.isOn()) {
         arrange_.paint(painter, overlay);
     } else {
-        AreaSelectionPainter::paint(painter, overlay, selection_, config_, canArrange_, canPickWindows_);
+        AreaSelectionPainter::paint(painter, overlay, selection_, config_, offersArrange(), canPickWindows_);
     }
 }
 

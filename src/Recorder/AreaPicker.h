@@ -60,6 +60,9 @@ public:
     // on Wayland, where no other program's window is known). Without it the hint offers no click on a window.
     void setCanPickWindows(bool canPickWindows) { canPickWindows_ = canPickWindows; }
     bool canPickWindows() const { return config_.allowsWindowPick && canPickWindows_; }
+    // Whether arranging is offered now: it can be done here and another program's window is on screen to move
+    // (this program's own windows never are), or arrange mode is on.
+    bool offersArrange() const;
 
     // The pointer, as the overlays hand it on (global points).
     void press(const DisplayInfo& display, const QPointF& point);

@@ -36,7 +36,7 @@ PickerOverlay::PickerOverlay(const DisplayInfo& display, Hooks hooks)
             }
         }
         for (QScreen* screen : QGuiApplication::screens()) {
-            if (screen_ == nullptr && screen->name() == display.name) {
+            if (screen_ == nullptr && screen->name() == display.outputName) {
                 screen_ = screen;
             }
         }

@@ -154,6 +154,17 @@ void RecordingToolbarController::show()
     startMeter();
     startSystemMeter();
     syncCameraPreview();
+    if (onShown) {
+        onShown();
+    }
+}
+
+QRect RecordingToolbarController::barGeometry() const
+{
+    if (!isShown() || view_ == nullptr) {
+        return {};
+    }
+    return view_->opaqueShape().boundingRect().toAlignedRect().translated(panel_->geometry().topLeft() + view_->pos());
 }
 
 void RecordingToolbarController::placePanel()

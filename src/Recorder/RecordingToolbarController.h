@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,8 @@ public:
     void placeAgain();
     bool hasPanel() const { return panel_ != nullptr; }
     bool isShown() const;
+    // The bar as it shows on the screen, in the screen's pixels; empty while the toolbar is hidden.
+    QRect barGeometry() const;
     void setAbovePickers(bool above);
     // What this desktop records otherwise than a person may expect, shown under the bar.
     void setNote(const QString& note);
@@ -82,6 +85,8 @@ public:
 
     // Runs after a choice in the system-audio menu, once it is stored.
     std::function<void()> onSystemAudioChange;
+    // Runs each time show() brought the toolbar to the front, once it is placed.
+    std::function<void()> onShown;
 
     RecordingToolbarView* view() const { return view_; }
     CapturePanel* panel() const { return panel_.get(); }

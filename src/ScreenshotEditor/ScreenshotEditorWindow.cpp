@@ -2,6 +2,8 @@
 
 #include "ScreenshotEditor/ScreenshotEditorView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -39,6 +41,15 @@ private:
     std::function<void()> onClose_;
 };
 
+// A plain top-level widget reads as a filler to a screen reader; the screenshot editor is a window like any other.
+QAccessibleInterface* screenshotEditorFrameAccessible(const QString&, QObject* object)
+{
+    if (auto* frame = dynamic_cast<ScreenshotEditorFrame*>(object)) {
+        return new QAccessibleWidget(frame, QAccessible::Window);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 ScreenshotEditorWindow* ScreenshotEditorWindow::show(const QImage& image, const QString& filePath)
@@ -75,6 +86,11 @@ const std::vector<ScreenshotEditorWindow*>& ScreenshotEditorWindow::open()
 
 ScreenshotEditorWindow::ScreenshotEditorWindow(const QImage& image, const QString& filePath) : filePath_(filePath)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(screenshotEditorFrameAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     QPointer<ScreenshotEditorWindow> self(this);
     window_ = new ScreenshotEditorFrame([self] {
         if (self)

@@ -237,12 +237,15 @@ RecordingPane::RecordingPane(SettingsContext& context, QWidget* parent) : VForm(
                                              "focus remains experimental and disabled by default."));
     auto* intensity = new SliderWithValue(Prefs::value(Prefs::autoZoomIntensity), 1.05, 1.8, 0.05, 16, intensityText);
     intensity->setFixedWidth(318);
+    // The row's title is a label beside it: the slider itself is named for a screen reader.
+    intensity->slider()->setAccessibleName(QStringLiteral("Default intensity"));
     connect(intensity, &SliderWithValue::valueEdited, this,
             [this](double value) { writePref(this, Prefs::autoZoomIntensity, value); });
     zoom->addRow(new VRow(QStringLiteral("Default intensity"), false, 50, intensity));
     zoom->addRow(boundToggle(QStringLiteral("Improve auto zoom while typing"), Prefs::autoZoomTyping));
     auto* delay = new SliderWithValue(Prefs::value(Prefs::manualZoomHoldDelay), 0.1, 1.0, 0.05, 19, holdDelayText);
     delay->setFixedWidth(310);
+    delay->slider()->setAccessibleName(QStringLiteral("Hold delay"));
     connect(delay, &SliderWithValue::valueEdited, this,
             [this](double value) { writePref(this, Prefs::manualZoomHoldDelay, value); });
     QWidget* manual = column({boundPicker(QStringLiteral("Trigger key"), Prefs::manualZoomKey,

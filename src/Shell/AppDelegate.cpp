@@ -8,6 +8,7 @@
 #include "Editor/Window/QtEditorDialogs.h"
 #include "Platform/Process/LaunchLog.h"
 #include "Platform/Process/TerminationSignals.h"
+#include "Services/Recording/CaptureExclusions.h"
 #include "Shell/AppRouter.h"
 #include "Shell/Library/LibraryModel.h"
 
@@ -50,14 +51,12 @@ QIcon statusItemIcon()
     return icon;
 }
 
-// The library window's object name: closing it as the last window ends an application without a tray icon.
-constexpr const char* kLibraryWindowName = "libraryWindow";
-
 bool isShownWindow(const QWidget* widget)
 {
-    // Popup and ToolTip share the Window bit, so they are told apart by type, never by masking the flags.
+    // Popup and ToolTip share the Window bit, so they are told apart by type, never by masking the flags. The tray
+    // icon drawn into an XEmbed tray is a window of its own, though no window a person works in.
     return widget->isVisible() && widget->isWindow() && widget->windowType() != Qt::Popup &&
-           widget->windowType() != Qt::ToolTip;
+           widget->windowType() != Qt::ToolTip && !widget->inherits("QSystemTrayIconSys");
 }
 
 bool isDialogType(Qt::WindowType type)
@@ -322,13 +321,21 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
         hasPaintedWindow_ = true;
         LaunchLog::reached("first window painted");
     }
+    // The tray icon is a window of this program inside the tray host's: takes and stills leave it out as they
+    // do the program's other windows.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->inherits("QSystemTrayIconSys")) {
+        const auto* icon = static_cast<const QWidget*>(watched);
+        if (event->type() == QEvent::Show) {
+            CaptureExclusions::add(std::int64_t(icon->winId()));
+        } else if (icon->testAttribute(Qt::WA_WState_Created)) {
+            CaptureExclusions::remove(std::int64_t(icon->winId()));
+        }
+    }
     if (event->type() == QEvent::Close) {
         if (const auto* window = qobject_cast<const QWindow*>(watched)) {
             lastClosedWasDialog_ = isDialogType(window->type());
-            lastClosedWasLibrary_ = false;
         } else if (const auto* widget = qobject_cast<const QWidget*>(watched); widget && widget->isWindow()) {
             lastClosedWasDialog_ = isDialogType(widget->windowType());
-            lastClosedWasLibrary_ = widget->objectName() == QLatin1String(kLibraryWindowName);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -345,16 +352,16 @@ void AppDelegate::lastWindowClosed()
     if (!started_ || trayAvailable() || router_.editorCount() > 0) {
         return;
     }
-    if (!lastClosedWasLibrary_ && !launchOpenedNothing_) {
-        // Closing an editor or dismissing an alert is no wish to quit: the toolbar comes back (a failed take's
-        // alert also offers the kept take), and the application stays until the person quits it or closes the
-        // library. A launch that only came to open files, none of which opened, ends with its alert as before.
+    if (!launchOpenedNothing_) {
+        // Closing the last window (the library, an editor, an alert) is no wish to quit: the toolbar comes back (a
+        // failed take's alert also offers the kept take), and only Quit ends the application. A launch that only
+        // came to open files, none of which opened, ends with its alert as before.
         QTimer::singleShot(0, this, &AppDelegate::keepReachable);
         return;
     }
     // No tray icon: a process without windows could not be reached.
     isQuitting_ = true;
-    QCoreApplication::exit(launchOpenedNothing_ ? 1 : exitStatus_);
+    QCoreApplication::exit(1);
 }
 
 void AppDelegate::keepReachable()

@@ -196,7 +196,6 @@ private:
     bool launchOpenedNothing_ = false;
     // The window closed last was an alert or another dialog.
     bool lastClosedWasDialog_ = false;
-    bool lastClosedWasLibrary_ = false;
     // Some window has painted once (for the launch log).
     bool hasPaintedWindow_ = false;
     bool isQuitting_ = false;

@@ -9,6 +9,7 @@
 #include "Platform/Capture/X11DisplayModes.h"
 #include "Platform/Files/FileManagerReveal.h"
 #include "Recorder/DesktopRecorder.h"
+#include "Recorder/RecordingToolbarController.h"
 #include "ScreenshotEditor/ScreenshotEditorWindow.h"
 #include "Services/Account/Account.h"
 #include "Services/Recorder/RecorderController.h"
@@ -17,6 +18,7 @@
 #include "Shell/AccountParts.h"
 #include "Shell/AppDelegate.h"
 #include "Shell/AppRouter.h"
+#include "Shell/EditorToolbarClearance.h"
 #include "Shell/HotKeys/GlobalHotKeys.h"
 #include "Shell/Library/LibraryEditorHooks.h"
 #include "Shell/Library/LibraryHooks.h"
@@ -32,6 +34,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -146,6 +149,18 @@ void useRecorder(AppShellParts& parts, AppRouter& router, const std::shared_ptr<
         InterruptedTakesOffer::offerKept(workFolder, [&router](const QString& bundle) { router.openEditor(bundle); });
     };
     parts.showRecorderToolbar = [recorder] { recorder->controller().showToolbar(); };
+    // The toolbar floats over every window; the editors make room for it.
+    auto* clearance = new EditorToolbarClearance(
+        [weakRecorder = std::weak_ptr<DesktopRecorder>(recorder)] {
+            const std::shared_ptr<DesktopRecorder> alive = weakRecorder.lock();
+            return alive ? alive->toolbar().barGeometry() : QRect();
+        },
+        qApp);
+    recorder->toolbar().onShown = [clearance = QPointer<EditorToolbarClearance>(clearance)] {
+        if (clearance) {
+            clearance->clearEditors();
+        }
+    };
     parts.isRecording = [recorder] { return recorder->controller().isRecording(); };
     parts.finishTakeBeforeQuit = [recorder](std::function<void()> done) {
         recorder->controller().finishTakeBeforeQuit(std::move(done));

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace vorlen {
 namespace {
@@ -38,7 +39,19 @@ protected:
         display_ = display;
     }
 
-    std::unique_ptr<AreaPicker> start(bool controls)
+    // Another program's window on the display, which arranging could move.
+    WindowInfo otherWindow() const
+    {
+        WindowInfo window;
+        window.id = 41;
+        window.ownerPID = 1000;
+        window.title = QStringLiteral("Other");
+        window.frame = QRectF(display_.frame.left() + 500, display_.frame.top() + 100, 300, 200);
+        return window;
+    }
+
+    std::unique_ptr<AreaPicker> start(bool controls, std::optional<std::vector<WindowInfo>> windows = std::nullopt,
+                                      PickPurpose purpose = PickPurpose::record)
     {
         PickerCallbacks callbacks;
         callbacks.onArea = [this](const QRectF& rect, const DisplayInfo& screen) {
@@ -46,9 +59,9 @@ protected:
             EXPECT_EQ(screen.id, 7u);
         };
         callbacks.onCancel = [this] { ++cancels_; };
-        auto picker = std::make_unique<AreaPicker>(AreaPickerConfig{PickPurpose::record, controls, false, true},
+        auto picker = std::make_unique<AreaPicker>(AreaPickerConfig{purpose, controls, false, true},
                                                    std::move(callbacks), std::vector<DisplayInfo>{display_},
-                                                   std::vector<WindowInfo>{});
+                                                   windows.value_or(std::vector<WindowInfo>{otherWindow()}));
         picker->start();
         return picker;
     }
@@ -274,6 +287,26 @@ TEST_F(AreaPickerDragTest, ArrangeButtonOnTheBarAndNoArrangingWhereWindowsArePic
     picking.start();
     QTest::keyClick(picking.overlays().front().get(), Qt::Key_A);
     EXPECT_FALSE(picking.isArranging());
+}
+
+// With no other program's window on screen (this program's own never are listed) there is nothing to arrange: the
+// picker offers no arranging, in a take's picker and in Capture Text's alike, and A does nothing.
+TEST_F(AreaPickerDragTest, NothingToArrangeOffersNoArranging)
+{
+    for (const PickPurpose purpose : {PickPurpose::record, PickPurpose::text}) {
+        const auto picker = start(true, std::vector<WindowInfo>{}, purpose);
+        EXPECT_FALSE(picker->offersArrange());
+        QTest::keyClick(picker->overlays().front().get(), Qt::Key_A);
+        EXPECT_FALSE(picker->isArranging()) << "A arranged nothing";
+        dragOn(picker->overlays().front().get(), QPoint(100, 50), QPoint(300, 200));
+        if (picker->arrangeButton() != nullptr) {
+            EXPECT_TRUE(picker->arrangeButton()->isHidden()) << "the bar offers arranging";
+        }
+        picker->cancel();
+        const auto withWindow = start(true, std::nullopt, purpose);
+        EXPECT_TRUE(withWindow->offersArrange());
+        withWindow->cancel();
+    }
 }
 
 } // namespace

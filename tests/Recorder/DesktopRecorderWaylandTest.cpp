@@ -233,7 +233,7 @@ protected:
             const QImage screen = screenPicture(QStringLiteral("picker-opening"));
             return !screen.isNull() && (!isRed(screen.pixel(1, 1)) || !isGreen(screen.pixel(640, 90)));
         };
-        return covered && waitFor([] { return swayFullScreen() == QStringLiteral("Picker on HEADLESS-1"); }) &&
+        return covered && waitFor([] { return swayFullScreen() == QStringLiteral("Picker on Display 1"); }) &&
                        waitFor(drawn)
                    ? picker
                    : nullptr;
@@ -271,14 +271,15 @@ protected:
 };
 
 // No kept choice: asking the portal would put its dialog up before the picker, so the picker shows no picture
-// and says why, whole; it covers the output sway would have tiled it on, and names it as the compositor does.
+// and says why, whole; it covers the output sway would have tiled it on, and names it as a person knows it, not by the
+// output.
 TEST_F(DesktopRecorderWaylandTest, WithoutAKeptChoiceTheDisplayPickerCoversTheOutputAndSaysWhyItShowsNoPicture)
 {
     auto* picker = pick<DisplayPicker>(ToolbarModel::Mode::display);
     ASSERT_NE(picker, nullptr) << "the picker did not cover the display";
     ASSERT_EQ(picker->overlays().size(), 1u);
     PickerOverlay& overlay = *picker->overlays().front();
-    EXPECT_EQ(overlay.display().name, QStringLiteral("HEADLESS-1"));
+    EXPECT_EQ(overlay.display().name, QStringLiteral("Display 1"));
     EXPECT_EQ(overlay.size(), test::WaylandDesktop::kScreenSize);
     EXPECT_FALSE(overlay.showsScreenPicture());
     EXPECT_EQ(overlay.dimmedNote(), PickerOverlay::withoutSharingNote());
@@ -466,7 +467,7 @@ TEST_F(DesktopRecorderWaylandTest, APickerTheCompositorStopsCoveringTheScreenIsC
     auto* picker = pick<AreaPicker>(ToolbarModel::Mode::area);
     ASSERT_NE(picker, nullptr) << "the picker did not cover the display";
     swaymsg(
-        {QStringLiteral("[title=\"Picker on HEADLESS-1\"]"), QStringLiteral("fullscreen"), QStringLiteral("disable")});
+        {QStringLiteral("[title=\"Picker on Display 1\"]"), QStringLiteral("fullscreen"), QStringLiteral("disable")});
     const QTemporaryDir unused;
     QString alert;
     waitForShots(unused, &alert);

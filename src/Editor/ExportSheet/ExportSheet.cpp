@@ -650,9 +650,8 @@ void ExportSheet::showShareMenu()
         return;
     }
     auto* menu = new QMenu(this);
+    // Only the ways to send the file on: Copy File and Show in File Manager are buttons beside this one.
     menu->addAction(QStringLiteral("Email\u2026"), this, [this, path] { startEmail(path); });
-    menu->addAction(QStringLiteral("Copy File"), this, [this, path] { copyFileToClipboard(path); });
-    menu->addAction(QStringLiteral("Show in File Manager"), this, [this, path] { reveal(path); });
     popUp(*menu, shareButton_->mapToGlobal(QPoint(0, shareButton_->height())));
 }
 

@@ -71,7 +71,9 @@ QString rulerLabel(double seconds, double step)
     }
     const auto minutes = static_cast<long long>(seconds / 60);
     const double rest = std::fmod(seconds, 60.0);
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 4, 'f', 1, QLatin1Char('0'));
+    // Quarter seconds need hundredths: rounded to tenths, 0.25 and 0.75 would read as 0.3 and 0.8.
+    const int digits = std::abs(step * 10 - std::round(step * 10)) > 1e-6 ? 2 : 1;
+    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 3 + digits, 'f', digits, QLatin1Char('0'));
 }
 
 std::optional<double> wheelFactor(double delta, bool precise)

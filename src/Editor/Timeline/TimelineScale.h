@@ -35,7 +35,8 @@ double anchoredOffset(double oldScale, double newScale, std::optional<double> an
 std::optional<double> followOffset(double seconds, double pixelsPerSecond, double offset, double visibleWidth);
 // Seconds between the ruler's labelled ticks: the first of 0.1 … 600 s at least 70 pixels wide, else 900.
 double rulerStep(double pixelsPerSecond);
-// The ruler's label of a labelled tick at `seconds` for `step`: "m:ss", or "m:ss.s" below a second.
+// The ruler's label of a labelled tick at `seconds` for `step`: "m:ss", or below a second "m:ss.s", or "m:ss.ss"
+// for a step of quarter seconds, so that every label names its tick's own time.
 QString rulerLabel(double seconds, double step);
 // A wheel step over the timeline: the zoom factor of a scroll of `delta` (vertical, else horizontal), e^(delta ×
 // k) with delta held to ±40 and k 0.012 for pixel deltas (touchpads), 0.12 for wheel notches; none for 0.

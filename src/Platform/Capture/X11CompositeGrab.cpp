@@ -8,7 +8,9 @@
 #include <xcb/composite.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -107,36 +109,119 @@ X11CompositeGrab::~X11CompositeGrab()
     xcb_flush(c);
 }
 
-std::set<std::uint32_t> X11CompositeGrab::topLevelsOf(const std::set<std::uint32_t>& windows)
+X11CompositeGrab::LeftOut X11CompositeGrab::leftOutOf(const std::set<std::uint32_t>& windows)
 {
     xcb_connection_t* c = connection_->get();
-    std::set<std::uint32_t> found;
-    std::map<std::uint32_t, std::uint32_t> climbing; // asked window → its ancestor reached so far
+    // A client carries WM_STATE: an asked window below another program's client is embedded in it.
+    const std::uint32_t clientState = connection_->atom("WM_STATE");
+    struct Climb {
+        std::uint32_t current = XCB_NONE;
+        bool isEmbedded = false;
+    };
+    LeftOut found;
+    std::map<std::uint32_t, Climb> climbing; // asked window → its ancestor reached so far
     for (const std::uint32_t window : windows) {
-        climbing.emplace(window, window);
+        climbing.emplace(window, Climb{window, false});
     }
     // One round trip a level for all of them.
     for (int depth = 0; depth < kMaxNesting && !climbing.empty(); ++depth) {
         std::vector<xcb_query_tree_cookie_t> cookies;
-        for (const auto& [asked, current] : climbing) {
-            cookies.push_back(xcb_query_tree(c, current));
+        std::vector<xcb_get_property_cookie_t> states;
+        for (const auto& [asked, climb] : climbing) {
+            cookies.push_back(xcb_query_tree(c, climb.current));
+            states.push_back(xcb_get_property(c, 0, climb.current, clientState, XCB_ATOM_ANY, 0, 0));
         }
-        std::map<std::uint32_t, std::uint32_t> next;
+        std::map<std::uint32_t, Climb> next;
         std::size_t index = 0;
-        for (const auto& [asked, current] : climbing) {
-            const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookies[index++], nullptr));
+        for (const auto& [asked, climb] : climbing) {
+            const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookies[index], nullptr));
+            const X11Reply<xcb_get_property_reply_t> state(xcb_get_property_reply(c, states[index], nullptr));
+            ++index;
             if (!tree) {
                 continue; // gone
             }
+            const bool isEmbedded =
+                climb.isEmbedded || (climb.current != asked && clientState != 0 && state && state->type != XCB_NONE);
             if (tree->parent == connection_->root() || tree->parent == XCB_NONE) {
-                found.insert(current);
+                if (isEmbedded) {
+                    found.embedded[climb.current].push_back(asked);
+                } else {
+                    found.topLevels.insert(climb.current);
+                }
             } else {
-                next.emplace(asked, tree->parent);
+                next.emplace(asked, Climb{tree->parent, isEmbedded});
             }
         }
         climbing = std::move(next);
     }
     return found;
+}
+
+std::vector<QRect> X11CompositeGrab::placesOf(const std::vector<std::uint32_t>& windows)
+{
+    xcb_connection_t* c = connection_->get();
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
+    std::vector<xcb_translate_coordinates_cookie_t> placeCookies;
+    for (const std::uint32_t window : windows) {
+        attributeCookies.push_back(xcb_get_window_attributes(c, window));
+        geometryCookies.push_back(xcb_get_geometry(c, window));
+        placeCookies.push_back(xcb_translate_coordinates(c, window, connection_->root(), 0, 0));
+    }
+    std::vector<QRect> places;
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        const X11Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, attributeCookies[index], nullptr));
+        const X11Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookies[index], nullptr));
+        const X11Reply<xcb_translate_coordinates_reply_t> place(
+            xcb_translate_coordinates_reply(c, placeCookies[index], nullptr));
+        if (attributes && geometry && place && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            places.emplace_back(place->dst_x, place->dst_y, geometry->width, geometry->height);
+        }
+    }
+    return places;
+}
+
+void X11CompositeGrab::coverEmbedded(const std::vector<QRect>& places, std::uint32_t hostContents,
+                                     const QRect& hostOuter, const QRect& within, const QPoint& origin)
+{
+    xcb_connection_t* c = connection_->get();
+    for (const QRect& place : places) {
+        const QRect part = place.intersected(within);
+        if (part.isEmpty()) {
+            continue;
+        }
+        // The host's own pixel beside the window: left, right, above, below.
+        const QPoint middle = place.center();
+        const QPoint beside[] = {{place.left() - 1, middle.y()},
+                                 {place.right() + 1, middle.y()},
+                                 {middle.x(), place.top() - 1},
+                                 {middle.x(), place.bottom() + 1}};
+        std::uint32_t colour = 0;
+        for (const QPoint& point : beside) {
+            const bool isEmbedded =
+                std::any_of(places.begin(), places.end(), [&](const QRect& other) { return other.contains(point); });
+            if (!hostOuter.contains(point) || isEmbedded) {
+                continue;
+            }
+            const X11Reply<xcb_get_image_reply_t> pixel(xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, hostContents, std::int16_t(point.x() - hostOuter.x()),
+                              std::int16_t(point.y() - hostOuter.y()), 1, 1, ~0u),
+                nullptr));
+            if (pixel && xcb_get_image_data_length(pixel.get()) >= 4) {
+                std::memcpy(&colour, xcb_get_image_data(pixel.get()), sizeof colour);
+                colour &= 0xFFFFFFu;
+                break;
+            }
+        }
+        xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &colour);
+        const xcb_rectangle_t covered{std::int16_t(part.x() - origin.x()), std::int16_t(part.y() - origin.y()),
+                                      std::uint16_t(part.width()), std::uint16_t(part.height())};
+        xcb_poly_fill_rectangle(c, pixmap_, gc_, 1, &covered);
+    }
+    const std::uint32_t black = 0;
+    xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &black);
 }
 
 bool X11CompositeGrab::preparePixmap(const QSize& size)
@@ -235,7 +320,15 @@ X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const st
 {
     xcb_connection_t* c = connection_->get();
     const xcb_window_t root = connection_->root();
-    const std::set<std::uint32_t> leftOut = topLevelsOf(leaveOut);
+    const LeftOut leftOut = leftOutOf(leaveOut);
+    std::map<std::uint32_t, std::vector<QRect>> embeddedPlaces; // host top-level → its left-out windows
+    for (const auto& [host, windows] : leftOut.embedded) {
+        std::vector<QRect> places = placesOf(windows);
+        std::erase_if(places, [&](const QRect& place) { return !place.intersects(rect); });
+        if (!places.empty()) {
+            embeddedPlaces.emplace(host, std::move(places));
+        }
+    }
     const X11Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
     if (!tree) {
         return Composed::refused;
@@ -269,13 +362,14 @@ X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const st
             continue;
         }
         covered += outer;
-        if (leftOut.contains(children[index])) {
+        if (leftOut.topLevels.contains(children[index])) {
             leavesOut = true;
             leftOutArea += outer;
             continue;
         }
         shownArea += outer;
         shown.push_back({children[index], outer, geometry->depth});
+        leavesOut = leavesOut || embeddedPlaces.contains(children[index]);
     }
     if (!leavesOut && !always) {
         // On a shared connection the windows stay redirected only while some are left out.
@@ -341,6 +435,9 @@ X11CompositeGrab::Composed X11CompositeGrab::compose(const QRect& rect, const st
                               std::uint16_t(part.height()), targetX, targetY, 0, 24, std::uint32_t(length),
                               xcb_get_image_data(image.get()));
             }
+        }
+        if (const auto embedded = embeddedPlaces.find(child.window); embedded != embeddedPlaces.end()) {
+            coverEmbedded(embedded->second, contents, child.outer, part, rect.topLeft());
         }
         xcb_free_pixmap(c, contents);
     }

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace vorlen {
 
@@ -33,7 +35,9 @@ public:
     ~X11CompositeGrab();
 
     // The picture of `rect` (the X screen's pixels) at its own size, RGB32, leaving out `leaveOut` (client or
-    // top-level windows; a client stands for the top-level that holds it). A null image when the server refused.
+    // top-level windows; a client stands for the top-level that holds it). A window embedded in another program's
+    // client (a tray icon in its tray) is left out alone: its place shows the colour of the host beside it. A null
+    // image when the server refused.
     QImage grab(const QRect& rect, const std::set<std::uint32_t>& leaveOut);
 
     enum class Composed {
@@ -48,8 +52,21 @@ public:
     std::uint32_t pixmap() const { return pixmap_; }
 
 private:
+    // The windows to leave out, found from the asked ones: whole top-levels, and windows embedded in the clients
+    // of other top-levels, by host top-level.
+    struct LeftOut {
+        std::set<std::uint32_t> topLevels;
+        std::map<std::uint32_t, std::vector<std::uint32_t>> embedded;
+    };
+
     X11CompositeGrab(std::shared_ptr<X11Connection> connection, bool ownsConnection);
-    std::set<std::uint32_t> topLevelsOf(const std::set<std::uint32_t>& windows);
+    LeftOut leftOutOf(const std::set<std::uint32_t>& windows);
+    // The shown parts of `windows` on the screen; windows that are not viewable have none.
+    std::vector<QRect> placesOf(const std::vector<std::uint32_t>& windows);
+    // Paints `places` (the screen's pixels) of the picture at `origin` with the colour of `host`'s contents
+    // (whose outer rectangle is `hostOuter`) beside each, clipped to `within`.
+    void coverEmbedded(const std::vector<QRect>& places, std::uint32_t hostContents, const QRect& hostOuter,
+                       const QRect& within, const QPoint& origin);
     void redirect(bool on);
     bool preparePixmap(const QSize& size);
     // The root window's background over `region` (the screen's pixels) into pixmap(), whose top-left is `origin`.

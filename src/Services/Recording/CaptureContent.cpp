@@ -96,7 +96,10 @@ ShareableContent shareableContent(const std::vector<DesktopScreen>& screens, con
     for (const DesktopScreen& screen : screens) {
         DisplayInfo display;
         display.id = screen.displayID;
-        display.name = screen.name;
+        // As a desktop's own settings name them, the primary one first: the output's name ("HDMI-1", or "screen" on
+        // a virtual server) means nothing to most people.
+        display.name = QStringLiteral("Display %1").arg(content.displays.size() + 1);
+        display.outputName = screen.name;
         display.frame = CaptureGeometry::flippedRect(QRectF(screen.pixelRect), primaryBottom);
         display.visibleFrame = CaptureGeometry::flippedRect(
             QRectF(screen.workArea.isEmpty() ? screen.pixelRect : screen.workArea), primaryBottom);

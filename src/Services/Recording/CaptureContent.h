@@ -16,8 +16,10 @@ namespace vorlen {
 // primary display and y upward.
 struct DisplayInfo {
     std::uint32_t id = 0;
-    // The output's name ("HDMI-1").
+    // The name a person knows it by: "Display 1", "Display 2" … in the desktop's order, the primary first.
     QString name;
+    // The output's own name ("HDMI-1"), which the windowing system knows it by.
+    QString outputName;
     QRectF frame;
     // The frame less the panels that reserve space along its edges.
     QRectF visibleFrame;

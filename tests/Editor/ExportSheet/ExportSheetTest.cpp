@@ -740,11 +740,15 @@ TEST_F(ExportSheetTest, PreferenceWritesAndAnEmailThatFailSaySo)
         return menu != nullptr && menu->isVisible();
     }));
     QAction* email = nullptr;
+    QStringList items;
     for (QAction* action : menu->actions()) {
+        items.append(action->text());
         if (action->text() == QStringLiteral("Email\u2026")) {
             email = action;
         }
     }
+    // Copy File and Show in File Manager are buttons beside Share…, never again in its menu.
+    EXPECT_EQ(items, QStringList{QStringLiteral("Email\u2026")});
     ASSERT_NE(email, nullptr);
     email->trigger();
     qputenv("PATH", path);

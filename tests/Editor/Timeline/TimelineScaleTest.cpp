@@ -58,6 +58,8 @@ TEST_P(RulerStepTest, LabelsNeverCloserThanSeventy)
 
 INSTANTIATE_TEST_SUITE_P(Rows, RulerStepTest,
                          testing::Values(RulerCase{800, 0.1, 0.1, "0:00.1"}, RulerCase{800, 0.1, 65.5, "1:05.5"},
+                                         RulerCase{282, 0.25, 0.25, "0:00.25"}, RulerCase{282, 0.25, 0.75, "0:00.75"},
+                                         RulerCase{282, 0.25, 1, "0:01.00"}, RulerCase{140, 0.5, 0.5, "0:00.5"},
                                          RulerCase{100, 1, 2, "0:02"}, RulerCase{20, 5, 65, "1:05"},
                                          RulerCase{1, 120, 3720, "62:00"}, RulerCase{0.05, 900, 0, "0:00"}));
 

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+
 namespace vorlen {
 namespace {
 
@@ -122,6 +127,56 @@ TEST_F(X11CompositeGrabTest, ComposesOnlyWhileALeftOutWindowLiesOverTheRectangle
 }
 
 // A server without Composite gives no picture, so the magnifier opens no loupe; the message names what is missing.
+// A window embedded in another program's client, as a tray icon in its tray: left out alone, its place shows the
+// host's colour beside it, and the host stays in the picture.
+TEST_F(X11CompositeGrabTest, AnEmbeddedWindowIsLeftOutAloneAndItsHostStays)
+{
+    const TestWindow host(server().display(), QRect(300, 100, 200, 60), QColor(220, 218, 213), QStringLiteral("Tray"));
+    const QByteArray name = server().display().toLocal8Bit();
+    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    const xcb_window_t icon = xcb_generate_id(connection);
+    const std::uint32_t red = 0xFF453A;
+    xcb_generic_error_t* error =
+        xcb_request_check(connection, xcb_create_window_checked(connection, XCB_COPY_FROM_PARENT, icon, host.id(), 150,
+                                                                20, 22, 22, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                                                XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &red));
+    ASSERT_EQ(error, nullptr) << "no icon window: error " << int(error->error_code);
+    xcb_map_window(connection, icon);
+    xcb_flush(connection);
+    auto grab = X11CompositeGrab::open(server().display());
+    ASSERT_TRUE(grab);
+    const QRect area(250, 50, 300, 200);
+    // The window manager frames the host a moment after mapping; then the icon lies where the server says.
+    QImage shown;
+    QPoint iconMiddle;
+    ASSERT_TRUE(waitUntil([&] {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, icon, screen->root, 11, 11), nullptr);
+        if (place == nullptr) {
+            return false;
+        }
+        iconMiddle = QPoint(place->dst_x, place->dst_y) - area.topLeft();
+        std::free(place);
+        shown = (*grab)->grab(area, {});
+        return !shown.isNull() && shown.rect().contains(iconMiddle) &&
+               QColor(shown.pixel(iconMiddle)) == QColor(0xFF, 0x45, 0x3A) &&
+               QColor(shown.pixel(iconMiddle - QPoint(60, 0))) == QColor(220, 218, 213);
+    })) << "the icon never showed in its host";
+    const QImage without = (*grab)->grab(area, {icon});
+    ASSERT_FALSE(without.isNull());
+    EXPECT_EQ(QColor(without.pixel(iconMiddle)), QColor(220, 218, 213)) << "the icon's place shows no host";
+    EXPECT_EQ(QColor(without.pixel(iconMiddle - QPoint(60, 0))), QColor(220, 218, 213))
+        << "the host was left out with the icon";
+    // The host's own client named: the host goes, icon and all.
+    const QImage withoutHost = (*grab)->grab(area, {host.id()});
+    ASSERT_FALSE(withoutHost.isNull());
+    EXPECT_NE(QColor(withoutHost.pixel(iconMiddle)), QColor(0xFF, 0x45, 0x3A));
+    EXPECT_NE(QColor(withoutHost.pixel(iconMiddle - QPoint(60, 0))), QColor(220, 218, 213));
+    xcb_destroy_window(connection, icon);
+    xcb_disconnect(connection);
+}
+
 TEST(X11CompositeGrabOpenTest, ServerWithoutCompositeRefuses)
 {
     QString why;

@@ -75,6 +75,20 @@ TEST(WindowInfoTest, ConvertsFramesAndFindsTheFrontmostWindow)
     EXPECT_FALSE(WindowInfo::topmost(QPointF(3000, 50), listed));
 }
 
+// The displays are named as a person knows them, in the desktop's order with the primary first, never by the
+// outputs' names.
+TEST(ShareableContentTest, NamesTheDisplaysInOrder)
+{
+    const std::vector<DesktopScreen> screens{
+        DesktopScreen{71, QStringLiteral("screen"), QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080), 60, true},
+        DesktopScreen{72, QStringLiteral("HDMI-1"), QRect(1920, 0, 1280, 720), QRect(1920, 0, 1280, 720), 60, false}};
+    const ShareableContent content = shareableContent(screens, {});
+    ASSERT_EQ(content.displays.size(), 2u);
+    EXPECT_EQ(content.displays[0].name, QStringLiteral("Display 1"));
+    EXPECT_EQ(content.displays[1].name, QStringLiteral("Display 2"));
+    EXPECT_EQ(content.displays[1].id, 72u);
+}
+
 TEST(CaptureTargetTest, NamesAndPlacesDisplaysAndWindows)
 {
     const DisplayInfo left{1, QStringLiteral("HDMI-1"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1052), 1.0};

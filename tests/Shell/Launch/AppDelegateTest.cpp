@@ -446,20 +446,19 @@ TEST_F(AppDelegateTest, WithoutATrayAFileThatFailedAtOnceEndsWithItsAlert)
     QApplication::setQuitOnLastWindowClosed(quitsOnLastWindow);
 }
 
-// Without a tray, closing the library as the last window ends the application; closing an editor after a take or
-// dismissing an alert never does, though it was the last window (a failed take's "Recording failed" with the toolbar
-// down): the toolbar comes back after it instead.
+// Without a tray, closing the last window never ends the application, whichever it was (the library, an editor
+// after a take, an alert such as a failed take's "Recording failed" with the toolbar down): the toolbar comes back
+// after it instead.
 struct LastWindowCase {
     const char* name;
     bool isAlert;
     // The closed window's object name.
     const char* window;
-    bool endsApplication;
 };
 
 class LastWindowTest : public AppDelegateTest, public testing::WithParamInterface<LastWindowCase> {};
 
-TEST_P(LastWindowTest, OnlyClosingTheLibraryEndsTheApplication)
+TEST_P(LastWindowTest, ClosingTheLastWindowBringsTheToolbarBack)
 {
     const LastWindowCase& row = GetParam();
     // As the application runs: only the delegate decides about the last window.
@@ -495,15 +494,15 @@ TEST_P(LastWindowTest, OnlyClosingTheLibraryEndsTheApplication)
     QObject::connect(&stillRunning, &QTimer::timeout, qApp, [] { QCoreApplication::exit(42); });
     stillRunning.start(1500);
 
-    EXPECT_EQ(QCoreApplication::exec(), row.endsApplication ? 0 : 42);
-    EXPECT_EQ(std::count(fakes_.calls.begin(), fakes_.calls.end(), "toolbar"), row.endsApplication ? 0 : 1);
+    EXPECT_EQ(QCoreApplication::exec(), 42) << "the application ended";
+    EXPECT_EQ(std::count(fakes_.calls.begin(), fakes_.calls.end(), "toolbar"), 1);
     QApplication::setQuitOnLastWindowClosed(quitsOnLastWindow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LastWindowTest,
-                         testing::Values(LastWindowCase{"alert", true, "", false},
-                                         LastWindowCase{"editor", false, "editorWindow", false},
-                                         LastWindowCase{"library", false, "libraryWindow", true}),
+                         testing::Values(LastWindowCase{"alert", true, ""},
+                                         LastWindowCase{"editor", false, "editorWindow"},
+                                         LastWindowCase{"library", false, "libraryWindow"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A sign-out elsewhere never interrupts a take: the delegate waits for it to end, then says so and relaunches.

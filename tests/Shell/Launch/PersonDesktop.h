@@ -233,7 +233,7 @@ protected:
             return;
         }
         QString why;
-        server_ = XServer::start({.windowManager = true}, &why).release();
+        server_ = XServer::start(Suite::serverOptions(), &why).release();
         if (server_ == nullptr) {
             skipReason_ = new QString(why);
             return;
@@ -243,6 +243,9 @@ protected:
             skipReason_ = new QString(why);
         }
     }
+    // The suite's X server; a suite hides this for another screen.
+    static XServer::Options serverOptions() { return {.windowManager = true}; }
+
     static void TearDownTestSuite()
     {
         delete pulse_;

@@ -206,5 +206,52 @@ TEST_F(WindowsWithoutATrayAsAPersonTest, TheRulerStaysInViewWhenTheLanesAreScrol
     EXPECT_TRUE(stillRunning());
 }
 
+TEST_F(WindowsWithoutATrayAsAPersonTest, TheRulerZoomedToQuarterSecondsKeepsItsTicksTimes)
+{
+    const QString bundle = takeBundle(QStringLiteral("Quarter Take"));
+    ASSERT_NO_FATAL_FAILURE(launch({bundle}, QStringLiteral("Quarter Take\\.vorlen.*")));
+    const QString window = QStringLiteral("Quarter Take.vorlen");
+    // Its name carries the shortcut: "Zoom timeline in (…)".
+    std::optional<Accessible> zoomIn;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const std::optional<Accessible> editor = tree_->window(*application_, window);
+        for (const Accessible& button :
+             editor ? tree_->all(*editor, QStringLiteral("push button")) : std::vector<Accessible>{}) {
+            if (tree_->name(button).startsWith(QStringLiteral("Zoom timeline in"))) {
+                zoomIn = button;
+            }
+        }
+        return zoomIn.has_value();
+    })) << "the timeline has no zoom in button";
+    // The scale readout, "141.0%": points per second of the timeline.
+    const auto scale = [&] {
+        const std::optional<Accessible> editor = tree_->window(*application_, window);
+        for (const Accessible& label :
+             editor ? tree_->all(*editor, QStringLiteral("label")) : std::vector<Accessible>{}) {
+            const QString text = tree_->name(label);
+            if (text.endsWith(QLatin1Char('%'))) {
+                return text.chopped(1).toDouble();
+            }
+        }
+        return 0.0;
+    };
+    // Clicked in as a person does until the ruler's labelled ticks are a quarter second apart (280 … 700 %).
+    for (int clicks = 0; clicks < 8 && scale() < 280; ++clicks) {
+        const double before = scale();
+        ASSERT_TRUE(clickControl(zoomIn));
+        ASSERT_TRUE(test::waitUntil([&] { return scale() > before; })) << "the zoom in button did nothing";
+    }
+    ASSERT_GE(scale(), 280);
+    ASSERT_LT(scale(), 700);
+    const std::optional<Accessible> ruler = control(window, QStringLiteral("list"), QStringLiteral("Time ruler"));
+    const std::optional<QRect> box = ruler ? tree_->extents(*ruler) : std::nullopt;
+    ASSERT_TRUE(box);
+    const QString folder = qEnvironmentVariable("VORLEN_PERSON_SCREENS");
+    if (!folder.isEmpty()) {
+        screen().copy(box->adjusted(0, 0, 0, 8)).save(QDir(folder).filePath(QStringLiteral("ruler-quarters.png")));
+    }
+    EXPECT_TRUE(stillRunning());
+}
+
 } // namespace
 } // namespace vorlen
