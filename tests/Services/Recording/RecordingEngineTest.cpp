@@ -714,7 +714,7 @@ TEST_F(RecordingEngineTest, AKilledTakeIsRecoveredWithItsInputEvents)
     // Every slot of the grid is a frame of the movie, and the frame journal counted the repeats among them.
     const RecordingInfo& recording = *recovered->project.recording;
     ASSERT_TRUE(recording.frameCount && recording.repeatedFrames);
-    EXPECT_NEAR(double(*recording.frameCount), recording.duration * recording.frameRate, 1e-6);
+    EXPECT_NEAR(double(*recording.frameCount), recording.duration* recording.frameRate, 1e-6);
     EXPECT_LE(*recording.repeatedFrames, *recording.frameCount);
     ASSERT_EQ(recovered->project.zooms.size(), 1u); // the held zoom key: 0.1 + 0.3 to 0.9
     EXPECT_NEAR(recovered->project.zooms[0].start, 0.4, 1e-9);
