@@ -483,7 +483,7 @@ FinishedTake RecordingEngine::finishedTake(const CaptureFileWriter::Result& resu
         // Slots that repeat the picture before them: the grabber woke too late, the encoder could not take it, or
         // a picture the desktop numbered never reached the take (Wayland).
         const ScreenSourceCounters screen = session_ ? session_->screenCounters() : ScreenSourceCounters{};
-        take.repeatedFrames = screen.missedSlots + screen.streamGaps + screen.passedBy + result.stats.encoderBusyDrops;
+        take.repeatedFrames = screen.missedSlots + screen.streamGaps + result.stats.encoderBusyDrops;
         if (auto warning = repeatedFramesWarning(*take.repeatedFrames, result.frameCount, double(writer.frameRate))) {
             noteProblem(CaptureError::targetUnavailable(*warning));
         } else if (auto busy = busyDesktopWarning(screen.idleWhileBusy, result.frameCount, double(writer.frameRate))) {
