@@ -202,7 +202,7 @@ void DesktopRecorderPickers::open(QObject& picker, std::function<void()> start,
         const QImage still = grabbed ? *grabbed : QImage();
         const QString note =
             grabbed ? QString()
-                    : QStringLiteral("The desktop gave Vorlen no picture of the screen (%1): the picker shows none.")
+                    : QStringLiteral("The desktop gave Vorlen no picture of the screen, so the picker shows none: %1")
                           .arg(grabbed.error().message);
         QMetaObject::invokeMethod(
             qApp,

@@ -120,7 +120,8 @@ void PickerOverlay::showWindow()
 
 void PickerOverlay::checkCover()
 {
-    if (placesItself() || isRefused_) {
+    // A hidden overlay covers nothing and needs not: only a shown one is held to it.
+    if (placesItself() || isRefused_ || !isVisible()) {
         return;
     }
     if (covers()) {

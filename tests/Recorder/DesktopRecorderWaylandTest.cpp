@@ -2,6 +2,9 @@
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
 #include "Platform/Capture/ScreenSource.h"
+#include "Platform/Capture/SessionBusFixture.h"
+#include "Platform/Wayland/FakeScreenCastPortal.h"
+#include "Platform/Wayland/PipeWireTestProducer.h"
 #include "Platform/Wayland/WaylandDesktop.h"
 #include "Recorder/AreaPicker.h"
 #include "Recorder/CaptureToast.h"
@@ -458,6 +461,61 @@ TEST_F(DesktopRecorderWaylandTest, AnAreaRecordingTakesTheDraggedPlace)
     ASSERT_TRUE(waitFor([&] { return recorder_->controller().isRecording(); }, 20000)) << alert.toStdString();
     recorder_->controller().discardRecording(false);
     EXPECT_TRUE(waitFor([&] { return !recorder_->controller().isRecording(); }, 20000));
+}
+
+// A desktop whose screen sharing cannot leave the pointer out (a fake portal on a private bus offering only to draw
+// it in, handing over a stream of the test's own): the screenshot is taken all the same, and the person is told
+// so with the first one of the run only.
+TEST_F(DesktopRecorderWaylandTest, ADesktopThatCannotHideThePointerIsToldOnceARun)
+{
+    QString failure;
+    const std::unique_ptr<test::SessionBus> bus = test::SessionBus::start(&failure);
+    ASSERT_TRUE(bus) << failure.toStdString();
+    const std::unique_ptr<test::PipeWireTestProducer> producer =
+        test::PipeWireTestProducer::start(test::PipeWireTestProducer::Memory::sharedMemory, &failure);
+    ASSERT_TRUE(producer) << failure.toStdString();
+    constexpr std::uint32_t kEmbeddedOnly = 2;
+    const std::unique_ptr<test::FakeScreenCastPortal> portal = test::FakeScreenCastPortal::start(
+        bus->address(),
+        test::FakeScreenCastPortal::Grant{producer->nodeID(), test::PipeWireTestProducer::pipeWireSocket(),
+                                          kEmbeddedOnly},
+        &failure);
+    ASSERT_TRUE(portal) << failure.toStdString();
+    recorder_.reset();
+    addresses_.sessionBus = bus->address();
+    recorder_ = std::make_unique<DesktopRecorder>(DesktopRecorderHooks{}, addresses_);
+    const QTemporaryDir shots;
+    ASSERT_TRUE(Prefs::set(Prefs::screenshotFolder, shots.path()));
+    ASSERT_TRUE(Prefs::set(Prefs::screenshotCopyToClipboard, false));
+    ASSERT_TRUE(Prefs::set(Prefs::screenshotIncludeCursor, false));
+
+    QStringList alerts;
+    QTimer dismiss;
+    dismiss.setInterval(50);
+    QObject::connect(&dismiss, &QTimer::timeout, [&alerts] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            alerts << box->text() + QLatin1Char('\n') + box->informativeText();
+            box->done(0);
+        }
+    });
+    dismiss.start();
+    for (int shot = 0; shot < 2; ++shot) {
+        recorder_->controller().captureScreenshot(ScreenshotMode::display);
+        auto* displays = opened<DisplayPicker>();
+        ASSERT_NE(displays, nullptr) << "the picker did not cover the display";
+        QTest::keyClick(displays->overlays().front().get(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !QDir(shots.path()).entryList({QStringLiteral("*.png")}).isEmpty(); }))
+            << alerts.join(QLatin1Char('\n')).toStdString();
+        // The note comes once the still was delivered.
+        waitFor([&] { return !alerts.isEmpty(); }, shot == 0 ? 5000 : 1000);
+        for (const QString& name : QDir(shots.path()).entryList({QStringLiteral("*.png")})) {
+            QFile::remove(QDir(shots.path()).filePath(name));
+        }
+    }
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("The pointer is in the screenshot\n") +
+                                  DesktopScreenshotDesk::pointerLeftInNote()});
+    // Nothing was asked of a portal that cannot hide it.
+    EXPECT_EQ(portal->calls().cursorModes, (QList<int>{-1, -1}));
 }
 
 // A compositor that takes the picker's full screen back (here sway, told so) leaves it laid out as a tile, where a

@@ -79,11 +79,9 @@ struct ScreenSourceCounters {
     std::int64_t arrived = 0;
     std::int64_t dmaBufPictures = 0;
     // Where Wayland pictures were lost on the way (the rest of the desktop's losses it never numbers): numbered by
-    // the desktop but never handed to us (the stream had no buffer free for them, or PipeWire dropped them), handed
-    // over but passed by for a newer one queued behind them before we took them, and copied but replaced by a newer
-    // one before their slot came.
+    // the desktop but never handed to us (the stream had no buffer free for them, or PipeWire dropped them), and
+    // copied but replaced by a newer one before their slot came.
     std::int64_t streamGaps = 0;
-    std::int64_t passedBy = 0;
     std::int64_t replaced = 0;
     // Idle slots (no new picture from the desktop) while the machine was overloaded: its load over the last minute
     // above the processors it has. A desktop that sends pictures only when the screen changes may then have failed

@@ -223,6 +223,7 @@ struct PipeWireScreenSource::Stream {
     Result<void> connect(FileDescriptor remote, std::uint32_t nodeID);
     void release();
     void onProcess();
+    void takeBuffer(pw_buffer* buffer);
     void onParamChanged(std::uint32_t id, const spa_pod* param);
     void onAddBuffer(pw_buffer* buffer);
     void onRemoveBuffer(pw_buffer* buffer);
@@ -635,46 +636,37 @@ void PipeWireScreenSource::Stream::readCursor(const spa_buffer* buffer)
 
 void PipeWireScreenSource::Stream::onProcess()
 {
-    // Only the newest picture matters: older queued ones go straight back, and the newest as soon as it is copied.
-    pw_buffer* newest = nullptr;
-    std::int64_t passed = 0;
+    // Every picture queued is taken, oldest first, each buffer going back as soon as it is copied: two queued at
+    // once (this thread woke late) may both have a slot, and the pacing keeps what it can deliver.
     while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream)) {
-        if (newest != nullptr) {
-            pw_stream_queue_buffer(stream, newest);
-            ++passed;
-        }
-        newest = buffer;
+        takeBuffer(buffer);
     }
-    if (newest == nullptr) {
-        return;
-    }
+}
+
+void PipeWireScreenSource::Stream::takeBuffer(pw_buffer* buffer)
+{
     const double arrival = hostTimeNow();
     const auto* header = static_cast<const spa_meta_header*>(
-        spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
-    std::int64_t gaps = 0;
+        spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)));
     if (header != nullptr) {
         // The desktop numbers the pictures it sends: a number skipped is a picture that never reached us.
         const std::uint64_t sequence = header->seq;
-        if (lastSequence && sequence > *lastSequence + 1 + std::uint64_t(passed)) {
-            gaps = std::int64_t(sequence - *lastSequence - 1) - passed;
+        if (lastSequence && sequence > *lastSequence + 1) {
+            const std::scoped_lock lock(countersMutex);
+            counters.streamGaps += std::int64_t(sequence - *lastSequence - 1);
         }
         lastSequence = sequence;
     }
-    if (passed > 0 || gaps > 0) {
-        const std::scoped_lock lock(countersMutex);
-        counters.passedBy += passed;
-        counters.streamGaps += gaps;
-    }
     const bool corrupted = header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0;
-    if (newest->buffer->n_datas < 1) {
-        pw_stream_queue_buffer(stream, newest);
+    if (buffer->buffer->n_datas < 1) {
+        pw_stream_queue_buffer(stream, buffer);
         return;
     }
-    const spa_data& data = newest->buffer->datas[0];
+    const spa_data& data = buffer->buffer->datas[0];
     const bool isDmaBuf = data.type == SPA_DATA_DmaBuf;
     const auto* memory = static_cast<const std::uint8_t*>(data.data);
     if (isDmaBuf && memory == nullptr) {
-        if (const auto mapping = dmaBufMappings.find(newest); mapping != dmaBufMappings.end()) {
+        if (const auto mapping = dmaBufMappings.find(buffer); mapping != dmaBufMappings.end()) {
             memory = mapping->second->at(data.mapoffset);
         }
     }
@@ -683,12 +675,12 @@ void PipeWireScreenSource::Stream::onProcess()
         if (isDmaBuf) {
             syncDmaBuf(data.fd, DMA_BUF_SYNC_START);
         }
-        copied = copy(newest->buffer, memory);
+        copied = copy(buffer->buffer, memory);
         if (isDmaBuf) {
             syncDmaBuf(data.fd, DMA_BUF_SYNC_END);
         }
     }
-    pw_stream_queue_buffer(stream, newest);
+    pw_stream_queue_buffer(stream, buffer);
     if (isDmaBuf && memory == nullptr) {
         // The take goes on once the producer renegotiates shared memory.
         refuseDmaBuf(unmappedDmaBuf ? QStringLiteral("mapping one failed: %1").arg(*unmappedDmaBuf)
@@ -892,12 +884,11 @@ void PipeWireScreenSource::stop()
     const ScreenSourceCounters& ended = stoppedCounters_;
     qCInfo(screenCastCountsLog,
            "screen cast ended: %lld pictures copied, %lld delivered, %lld idle slots, %lld missed; lost on the way: "
-           "%lld never reached us, %lld passed by in the stream, %lld replaced before their slot; %lld idle slots "
-           "while the machine was overloaded",
+           "%lld never reached us, %lld replaced before their slot; %lld idle slots while the machine was overloaded",
            static_cast<long long>(ended.arrived), static_cast<long long>(ended.complete),
            static_cast<long long>(ended.idle), static_cast<long long>(ended.missedSlots),
-           static_cast<long long>(ended.streamGaps), static_cast<long long>(ended.passedBy),
-           static_cast<long long>(ended.replaced), static_cast<long long>(ended.idleWhileBusy));
+           static_cast<long long>(ended.streamGaps), static_cast<long long>(ended.replaced),
+           static_cast<long long>(ended.idleWhileBusy));
 }
 
 ScreenSourceCounters PipeWireScreenSource::counters() const

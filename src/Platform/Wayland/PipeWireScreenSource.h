@@ -25,7 +25,7 @@ struct PipeWireScreenSourceOptions {
 
 // Captures a Wayland screen, or part of it, through the desktop's screen cast portal: the portal grants a PipeWire
 // stream (its dialog chooses the screen, unless an earlier choice is restored by its token). It asks for more
-// buffers than the back end's default and gives each back as soon as the newest picture (or the area cut out of it;
+// buffers than the back end's default and gives each back as soon as its picture (or the area cut out of it;
 // a followed screen's pictures take its new size when it changes) is copied into a reused picture; the slot thread
 // turns only the pictures it delivers into the writer's format. It takes DMA-BUFs where the desktop offers them in
 // the linear layout, reading them as shared memory (no GPU is involved); one it cannot map makes it ask the desktop

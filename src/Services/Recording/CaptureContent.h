@@ -18,13 +18,13 @@ struct DisplayInfo {
     std::uint32_t id = 0;
     // The name a person knows it by: "Display 1", "Display 2" … in the desktop's order, the primary first.
     QString name;
-    // The output's own name ("HDMI-1"), which the windowing system knows it by.
-    QString outputName;
     QRectF frame;
     // The frame less the panels that reserve space along its edges.
     QRectF visibleFrame;
     // Pixels per point; 1 on X11.
     double scale = 1.0;
+    // The output's own name ("HDMI-1"), which the windowing system knows it by.
+    QString outputName;
 
     bool operator==(const DisplayInfo&) const = default;
 };

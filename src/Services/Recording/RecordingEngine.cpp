@@ -335,7 +335,7 @@ std::int64_t RecordingEngine::repeatedFramesLocked(const CaptureFileWriter::Stat
     std::int64_t lost = 0;
     if (session_ && isSessionCounting_) {
         const ScreenSourceCounters screen = session_->screenCounters();
-        lost = screen.streamGaps + screen.passedBy;
+        lost = screen.streamGaps;
     }
     return stats.changedRepeats + lost;
 }

@@ -119,8 +119,9 @@ public:
             if (arguments.value(0).toString() == kFakeCastInterface &&
                 (property == QLatin1String("AvailableSourceTypes") ||
                  property == QLatin1String("AvailableCursorModes"))) {
-                // Monitors only; cursor hidden or embedded, as the wlr back end.
-                const uint value = property == QLatin1String("AvailableSourceTypes") ? 1 : 3;
+                // Monitors only; cursor hidden or embedded, as the wlr back end, unless the grant says otherwise.
+                const uint cursorModes = portal_.grant_ ? portal_.grant_->cursorModes : 3;
+                const uint value = property == QLatin1String("AvailableSourceTypes") ? 1 : cursorModes;
                 connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
             } else {
                 connection.send(
@@ -157,6 +158,9 @@ public:
             {
                 const std::scoped_lock lock(portal_.mutex_);
                 portal_.calls_.restoreTokens.push_back(options.value(QStringLiteral("restore_token")).toString());
+                portal_.calls_.cursorModes.push_back(options.contains(QStringLiteral("cursor_mode"))
+                                                         ? int(options.value(QStringLiteral("cursor_mode")).toUInt())
+                                                         : -1);
             }
             answer(message, connection, fakeCastRequest(message, options), {});
         } else if (member == QLatin1String("Start")) {

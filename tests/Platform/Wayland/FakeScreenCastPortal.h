@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -33,6 +34,8 @@ public:
         QStringList closedRequests;
         // The restore token of each SelectSources, empty for none.
         QStringList restoreTokens;
+        // The cursor mode of each SelectSources, -1 for none asked.
+        QList<int> cursorModes;
         int starts = 0;
     };
 
@@ -41,6 +44,8 @@ public:
     struct Grant {
         std::uint32_t nodeID = 0;
         QString pipeWireSocket;
+        // The cursor modes it offers (1 hidden, 2 embedded, 4 metadata): those of the wlr back end unless set.
+        std::uint32_t cursorModes = 3;
     };
 
     // Owns org.freedesktop.portal.Desktop on the bus at `address`. Empty with the reason in `failure` otherwise.

@@ -86,7 +86,8 @@ void PrintTo(const MemoryCase& row, std::ostream* out)
 // hands over its screen: the real stream code negotiates the memory, maps it and gives the buffers back.
 class ProducerTake : public testing::Test {
 protected:
-    void startProducer(PipeWireTestProducer::Memory memory, PipeWireTestProducer::Pacing pacing)
+    void startProducer(PipeWireTestProducer::Memory memory, PipeWireTestProducer::Pacing pacing,
+                       std::uint32_t cursorModes = 3)
     {
         ASSERT_TRUE(QFileInfo::exists(PipeWireTestProducer::pipeWireSocket()))
             << "no PipeWire daemon: run these tests through scripts/wayland-chain run (CTest does)";
@@ -97,21 +98,26 @@ protected:
         ASSERT_TRUE(producer_) << failure.toStdString();
         portal_ = test::FakeScreenCastPortal::start(
             bus_->address(),
-            test::FakeScreenCastPortal::Grant{producer_->nodeID(), PipeWireTestProducer::pipeWireSocket()}, &failure);
+            test::FakeScreenCastPortal::Grant{producer_->nodeID(), PipeWireTestProducer::pipeWireSocket(), cursorModes},
+            &failure);
         ASSERT_TRUE(portal_) << failure.toStdString();
         {
             const std::scoped_lock lock(ScreenCastLog::mutex);
             ScreenCastLog::lines.clear();
         }
-        ScreenCastLog::previous = qInstallMessageHandler(&ScreenCastLog::handler);
-        isLogCaught_ = true;
+        if (!isLogCaught_) {
+            ScreenCastLog::previous = qInstallMessageHandler(&ScreenCastLog::handler);
+            isLogCaught_ = true;
+        }
     }
 
     // A three-second 60 fps take of the producer's screen into `deliveries`; the source's counters after it.
-    std::optional<ScreenSourceCounters> take(ProducerDeliveries& deliveries)
+    std::optional<ScreenSourceCounters> take(ProducerDeliveries& deliveries, bool withCursor = true)
     {
         PipeWireScreenSource::Options options;
         options.busAddress = bus_->address();
+        options.cursorAsMetadata = withCursor;
+        options.embedCursor = withCursor;
         PipeWireScreenSource source(options);
         ScreenSourceRequest request;
         request.frameRate = 60;
@@ -228,6 +234,28 @@ INSTANTIATE_TEST_SUITE_P(
                     MemoryCase{"unmappableDmaBufFallsBack", PipeWireTestProducer::Memory::unmappableDmaBuf, false,
                                true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without the pointer (a screenshot with "Include mouse cursor" off) the portal is asked to hide it where it
+// offers that; a portal that does not is asked nothing, and the counters say the desktop chose, so the screenshot
+// can tell the person.
+class PipeWireScreenSourceCursorTest : public ProducerTake {};
+
+TEST_F(PipeWireScreenSourceCursorTest, WithoutThePointerThePortalIsAskedToHideItWhereItCan)
+{
+    struct Row {
+        std::uint32_t offered;
+        int asked;
+        const char* cursor;
+    };
+    for (const Row row : {Row{3, 1, "hidden"}, Row{2, -1, "desktop"}}) {
+        startProducer(PipeWireTestProducer::Memory::sharedMemory, PipeWireTestProducer::Pacing::even, row.offered);
+        ProducerDeliveries deliveries;
+        const std::optional<ScreenSourceCounters> counters = take(deliveries, false);
+        ASSERT_TRUE(counters);
+        EXPECT_EQ(counters->cursor, QString::fromLatin1(row.cursor)) << row.offered;
+        EXPECT_EQ(portal_->calls().cursorModes, QList<int>{row.asked}) << row.offered;
+    }
+}
 
 } // namespace
 } // namespace vorlen

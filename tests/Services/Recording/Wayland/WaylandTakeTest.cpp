@@ -133,13 +133,13 @@ TEST_F(WaylandTakeTest, ATenSecondTakeHasEveryFrameOnItsSlotAndSoundAlongside)
     const Result<RecordingOutput> output = engine.stop(stopHost);
     ASSERT_TRUE(output) << output.error().message.toStdString();
 
-    // Where pictures were lost, if any: never reaching us, passed by in the stream, replaced before their slot.
-    std::printf("screen source: %lld new pictures, %lld idle (%lld while overloaded), %lld missed; lost %lld / %lld "
-                "/ %lld; writer: %s\n",
+    // Where pictures were lost, if any: never reaching us, replaced before their slot.
+    std::printf("screen source: %lld new pictures, %lld idle (%lld while overloaded), %lld missed; lost %lld / %lld; "
+                "writer: %s\n",
                 static_cast<long long>(counters.complete), static_cast<long long>(counters.idle),
                 static_cast<long long>(counters.idleWhileBusy), static_cast<long long>(counters.missedSlots),
-                static_cast<long long>(counters.streamGaps), static_cast<long long>(counters.passedBy),
-                static_cast<long long>(counters.replaced), output->writer.stats.compact().constData());
+                static_cast<long long>(counters.streamGaps), static_cast<long long>(counters.replaced),
+                output->writer.stats.compact().constData());
     const QDir bundle(output->url);
     // The window's clock in each frame of the movie (its luma plane shows the blocks white and black).
     std::vector<int> clockSteps;
