@@ -97,6 +97,8 @@ run_once() {
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
         ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES=vorlen.launch.info=true)
     local ready
+    # Emptied here, not by the redirection in the program's job: that one may come after the first look at it.
+    : >"$work/err"
     if [ "$kind" = editor ]; then
         local sample
         sample="$home/$(basename "$pristine")"
