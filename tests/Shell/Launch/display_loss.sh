@@ -83,7 +83,7 @@ run_once() {
     Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     exec {displayfd}>&-
-    if ! wait_for "[ -s '$work/display' ]" 30; then
+    if ! wait_for "[ -s '$work/display' ]" 60; then
         echo "$kind $signal ${delay}ms: no X server"
         return 1
     fi
