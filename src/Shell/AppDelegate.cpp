@@ -695,8 +695,9 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     endOnDisplayLoss = nullptr;
     endRun();
     // Only now, as the application object goes next: the second signal of a logout (SIGHUP behind SIGTERM) would
-    // otherwise end the process in the middle of the saves above.
-    TerminationSignals::catchFirst({});
+    // otherwise end the process in the middle of the saves above. From here on the process is ending by itself: a
+    // first signal changes nothing, the same one again still ends it at once.
+    TerminationSignals::catchFirst([](int) {});
     delegate = nullptr;
     installEditorOpener({});
     installEditorApplicationParts({});

@@ -35,14 +35,16 @@ stop_all() {
     xvfb=
 }
 cleanup() {
+    # Under job control a job's shell, signalled before it starts its program, runs this trap too.
+    [ "$BASHPID" = "$$" ] || return
     stop_all
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The demo project, made once by the program itself.
+# The demo project, made once by the program itself; each run opens a copy of its own.
 "$vorlen" make-sample "$work/sample" >/dev/null 2>"$work/sample.log" || { cat "$work/sample.log"; exit 1; }
-sample=$(ls -d "$work"/sample/*.vorlen)
+pristine=$(ls -d "$work"/sample/*.vorlen)
 
 # Waits up to $2 seconds for the command $1 to succeed.
 wait_for() {
@@ -81,7 +83,7 @@ run_once() {
     Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     exec {displayfd}>&-
-    if ! wait_for "[ -s '$work/display' ]" 30; then
+    if ! wait_for "[ -s '$work/display' ]" 60; then
         echo "$kind $signal ${delay}ms: no X server"
         return 1
     fi
@@ -95,7 +97,12 @@ run_once() {
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
         ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES=vorlen.launch.info=true)
     local ready
+    # Emptied here, not by the redirection in the program's job: that one may come after the first look at it.
+    : >"$work/err"
     if [ "$kind" = editor ]; then
+        local sample
+        sample="$home/$(basename "$pristine")"
+        cp -r "$pristine" "$sample"
         "${environment[@]}" "$vorlen" "$sample" >"$work/out" 2>"$work/err" &
         app=$!
         ready="grep -q 'preview painted its first frame' '$work/err'"
@@ -165,8 +172,7 @@ run_once() {
     if [ $own = 1 ] || grep -qE 'Sanitizer|runtime error|double free|malloc\(\)|corrupted|terminate called' \
         "$work/err"; then
         echo "$kind $signal ${delay}ms: CRASH ($outcome$saved)"
-        grep -E 'Sanitizer|runtime error|double free|malloc\(\)|corrupted|terminate called|#[0-9]' "$work/err" |
-            head -n 40
+        tail -n 40 "$work/err"
         return 1
     fi
     echo "$kind $signal ${delay}ms: $outcome$saved"
