@@ -232,6 +232,10 @@ private:
     std::int64_t lastChangedSlot_ = -1;
     std::int64_t droppedChanges_ = 0;
     std::uint64_t changedSlots_ = 0;
+    // Repeated slots and lost pictures not yet paired, since this slot.
+    std::int64_t unpairedRepeats_ = 0;
+    std::int64_t unpairedLost_ = 0;
+    std::int64_t unpairedSince_ = 0;
     std::unique_ptr<CapturePacer> pacer_;
     std::optional<DiskSpaceGuard> diskGuard_;
 };
