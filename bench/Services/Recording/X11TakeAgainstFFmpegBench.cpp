@@ -401,6 +401,7 @@ std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, in
     const double serverStart = againstProcessCPUSeconds(server.serverPID());
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     if (!ffmpeg.waitForStarted() || !ffmpeg.waitForFinished(seconds * 1000 + 120000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
         return std::nullopt;
     }
     take.serverCPUSeconds = againstProcessCPUSeconds(server.serverPID()) - serverStart;
@@ -437,12 +438,17 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
     const double cpuStart = againstCPUSeconds(RUSAGE_SELF);
     const double serverStart = againstProcessCPUSeconds(server.serverPID());
     if (const Result<void> started = (*made)->start(std::move(sources)); !started) {
+        std::fprintf(stderr, "our take did not start: %s\n", qPrintable(started.error().message));
         return std::nullopt;
     }
     sleepUntilHostTime((*made)->startCallHost() + seconds);
     const Result<RecordingOutput> output = (*made)->stop(hostTimeNow());
     if (!output) {
+        std::fprintf(stderr, "our take failed: %s\n", qPrintable(output.error().message));
         return std::nullopt;
+    }
+    for (const CaptureError& problem : output->writer.captureErrors) {
+        std::fprintf(stderr, "our take: %s\n", qPrintable(problem.errorDescription()));
     }
     take.cpuSeconds = againstCPUSeconds(RUSAGE_SELF) - cpuStart;
     take.serverCPUSeconds = againstProcessCPUSeconds(server.serverPID()) - serverStart;
