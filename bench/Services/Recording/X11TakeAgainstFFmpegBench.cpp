@@ -1,3 +1,5 @@
+#include "BuiltFile.h"
+#include "Core/Bundle/ProjectBundle.h"
 #include "Platform/Capture/ScreenSource.h"
 #include "Platform/Capture/SecureFieldProbe.h"
 #include "Platform/Capture/X11DesktopInfo.h"
@@ -6,10 +8,13 @@
 #include "Services/Recording/CaptureFileWriter.h"
 #include "Services/Recording/RecordingEngine.h"
 #include "Services/Recording/RecordingSources.h"
+#include "Services/Recording/TakeProbe.h"
+#include "helpers/MovingWindowClock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,8 +23,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -207,6 +214,8 @@ void recordWithEngine(benchmark::State& state, const test::XServer& server, int 
     state.counters["oursRepeatedPercent"] = slotCount > 0 ? 100.0 * (slotCount - pictures) / slotCount : 100.0;
     state.counters["oursMissedPercent"] = slotCount > 0 ? 100.0 * (slotCount - fresh) / slotCount : 100.0;
     state.counters["oursLateGrabs"] = double(grabs.missedSlots);
+    state.counters["oursComplete"] = double(grabs.complete);
+    state.counters["oursIdle"] = double(grabs.idle);
     state.counters["oursBusyDrops"] = statNumber("encoderBusyDrops");
     state.counters["oursCPUSeconds"] = againstCPUSeconds(RUSAGE_SELF) - cpuStart;
     state.counters["oursServerCPUSeconds"] = againstProcessCPUSeconds(server.serverPID()) - serverStart;
@@ -323,6 +332,230 @@ BENCHMARK(BM_X11TakeAgainstFFmpeg)
     ->Args({30, 1, 0})
     ->Args({30, 0, 5})
     ->Args({30, 1, 5})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// What one take of the counter cost and how many of its frames repeat the count before them.
+struct CounterTake {
+    double cpuSeconds = 0;       // the recorder's own process
+    double serverCPUSeconds = 0; // the X server's
+    int frames = 0;
+    int repeats = -1;           // frames of the movie whose count is the one before them; -1 when it cannot be read
+    std::int64_t reported = -1; // ours: the take's own count of repeated frames
+};
+
+// The frames of a movie of the counter window and those that repeat the count before them.
+void readCounterMovie(const QString& path, CounterTake& take)
+{
+    std::optional<int> last;
+    int repeats = 0;
+    int frames = 0;
+    const std::optional<takeprobe::ProbedStream> stream = takeprobe::probeStream(path, [&](const AVFrame& frame) {
+        const QImage luma(frame.data[0], frame.width, frame.height, frame.linesize[0], QImage::Format_Grayscale8);
+        ++frames;
+        const std::optional<int> step = test::movingclock::read(luma);
+        repeats += step && last == step ? 1 : 0;
+        last = step ? step : last;
+    });
+    if (stream) {
+        take.frames = frames;
+        take.repeats = repeats;
+    }
+}
+
+std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds)
+{
+    QTemporaryDir folder;
+    QProcess ffmpeg;
+    const QString movie = folder.filePath(QStringLiteral("take.mp4"));
+    const QStringList arguments{"-nostdin",
+                                "-loglevel",
+                                "error",
+                                "-f",
+                                "x11grab",
+                                "-framerate",
+                                "60",
+                                "-video_size",
+                                "1920x1080",
+                                "-i",
+                                server.display(),
+                                "-t",
+                                QString::number(seconds),
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "veryfast",
+                                "-crf",
+                                "18",
+                                "-bf",
+                                "0",
+                                "-g",
+                                "120",
+                                "-pix_fmt",
+                                "yuv420p",
+                                "-y",
+                                movie};
+    CounterTake take;
+    const double childrenStart = againstCPUSeconds(RUSAGE_CHILDREN);
+    const double serverStart = againstProcessCPUSeconds(server.serverPID());
+    ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+    if (!ffmpeg.waitForStarted() || !ffmpeg.waitForFinished(seconds * 1000 + 120000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed: %s\n", ffmpeg.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    take.serverCPUSeconds = againstProcessCPUSeconds(server.serverPID()) - serverStart;
+    take.cpuSeconds = againstCPUSeconds(RUSAGE_CHILDREN) - childrenStart;
+    readCounterMovie(movie, take);
+    return take;
+}
+
+std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds)
+{
+    QTemporaryDir projects;
+    Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server.display());
+    if (!desktop) {
+        return std::nullopt;
+    }
+    const ShareableContent content = shareableContent((*desktop)->screens(), {});
+    RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()),
+                             projects.path());
+    options.projectsFolder = projects.path();
+    options.frameRate = kAgainstRate;
+    options.systemAudioSource = QStringLiteral("none");
+    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, CaptureSettings{});
+    if (!made) {
+        return std::nullopt;
+    }
+    RecordingSourceAddresses addresses;
+    addresses.display = server.display();
+    addresses.soundServer = QStringLiteral("unix:/nonexistent/pulse");
+    addresses.buses.system = QStringLiteral("unix:path=/nonexistent/system_bus");
+    addresses.buses.session = QStringLiteral("unix:path=/nonexistent/session_bus");
+    RecordingSources sources = RecordingSources::x11(addresses);
+    sources.secureFields = [] { return std::unique_ptr<SecureFieldProbe>(); };
+    CounterTake take;
+    const double cpuStart = againstCPUSeconds(RUSAGE_SELF);
+    const double serverStart = againstProcessCPUSeconds(server.serverPID());
+    if (const Result<void> started = (*made)->start(std::move(sources)); !started) {
+        std::fprintf(stderr, "our take did not start: %s\n", qPrintable(started.error().message));
+        return std::nullopt;
+    }
+    sleepUntilHostTime((*made)->startCallHost() + seconds);
+    const Result<RecordingOutput> output = (*made)->stop(hostTimeNow());
+    if (!output) {
+        std::fprintf(stderr, "our take failed: %s\n", qPrintable(output.error().message));
+        return std::nullopt;
+    }
+    for (const CaptureError& problem : output->writer.captureErrors) {
+        std::fprintf(stderr, "our take: %s\n", qPrintable(problem.errorDescription()));
+    }
+    take.cpuSeconds = againstCPUSeconds(RUSAGE_SELF) - cpuStart;
+    take.serverCPUSeconds = againstProcessCPUSeconds(server.serverPID()) - serverStart;
+    if (const Result<Project> project = ProjectBundle::load(output->url);
+        project && project->recording && project->recording->repeatedFrames) {
+        take.reported = *project->recording->repeatedFrames;
+    }
+    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), take);
+    return take;
+}
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Pairs of 1080p60 takes of a window that paints a frame counter 60 times a second (the moving test window, with
+// the window manager making it as large as the screen), by `ffmpeg -f x11grab` (as above) then by the engine (a
+// display take, input events on, as a user's screen-only take), on the same X server one after the other. Each pair
+// prints a row: the CPU seconds of each recorder's process and of the X server during its take, and the frames of
+// each movie that repeat the count before them (slots without a new picture, judged alike for both), with ours' own
+// count of repeated frames beside. Arguments: seconds per take; busy loops beside (0, or one per two cores: half
+// the cores busy); pairs.
+void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
+{
+    QString why;
+    test::XServer::Options serverOptions;
+    serverOptions.width = 1920;
+    serverOptions.height = 1080;
+    serverOptions.windowManager = true;
+    const std::unique_ptr<test::XServer> server = test::XServer::start(serverOptions, &why);
+    if (!server) {
+        state.SkipWithError(why.toStdString().c_str());
+        return;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) {
+        state.SkipWithError("ffmpeg is not installed");
+        return;
+    }
+    QProcess counter;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), server->display());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    counter.setProcessEnvironment(environment);
+    counter.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(1000.0 / kAgainstRate, 'f', 4)});
+    const bool shows = test::waitUntil([&] {
+        QTemporaryDir folder;
+        const QString still = folder.filePath(QStringLiteral("still.png"));
+        QProcess import;
+        import.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-f", "x11grab", "-video_size",
+                                                "1920x1080", "-i", server->display(), "-frames:v", "1", still});
+        import.waitForFinished();
+        return test::movingclock::read(QImage(still)).has_value();
+    });
+    if (!shows) {
+        state.SkipWithError("the counter window did not show");
+        return;
+    }
+    const int seconds = int(state.range(0));
+    const int loops = state.range(1) != 0 ? std::max(1, QThread::idealThreadCount() / 2) : 0;
+    const int pairs = int(state.range(2));
+    for (auto _ : state) {
+        const AgainstBusyLoops busy(loops);
+        state.counters["loadBefore"] = loadAverage();
+        std::vector<double> oursTotal;
+        std::vector<double> ffmpegTotal;
+        std::vector<double> oursRepeats;
+        std::vector<double> ffmpegRepeats;
+        int oursBelowInTotal = 0;
+        int oursFewerRepeats = 0;
+        std::printf("pair  ffmpeg: cpu  server  repeats/frames   ours: cpu  server  repeats/frames  counted\n");
+        for (int pair = 0; pair < pairs; ++pair) {
+            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds);
+            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds);
+            if (!theirs || !ours) {
+                state.SkipWithError("a take failed");
+                return;
+            }
+            std::printf("%4d  %11.2f %7.2f %7d/%d %12.2f %7.2f %7d/%d %8lld\n", pair + 1, theirs->cpuSeconds,
+                        theirs->serverCPUSeconds, theirs->repeats, theirs->frames, ours->cpuSeconds,
+                        ours->serverCPUSeconds, ours->repeats, ours->frames, static_cast<long long>(ours->reported));
+            std::fflush(stdout);
+            oursTotal.push_back(ours->cpuSeconds + ours->serverCPUSeconds);
+            ffmpegTotal.push_back(theirs->cpuSeconds + theirs->serverCPUSeconds);
+            oursRepeats.push_back(ours->repeats);
+            ffmpegRepeats.push_back(theirs->repeats);
+            oursBelowInTotal += oursTotal.back() < ffmpegTotal.back() ? 1 : 0;
+            oursFewerRepeats += ours->repeats < theirs->repeats ? 1 : 0;
+        }
+        state.counters["oursTotalCPUMedian"] = medianOf(oursTotal);
+        state.counters["ffmpegTotalCPUMedian"] = medianOf(ffmpegTotal);
+        state.counters["oursRepeatsMedian"] = medianOf(oursRepeats);
+        state.counters["ffmpegRepeatsMedian"] = medianOf(ffmpegRepeats);
+        state.counters["pairsOursCheaper"] = oursBelowInTotal;
+        state.counters["pairsOursFewerRepeats"] = oursFewerRepeats;
+        state.counters["loadAfter"] = loadAverage();
+    }
+    counter.kill();
+    counter.waitForFinished();
+}
+BENCHMARK(BM_X11CounterTakeAgainstFFmpeg)
+    ->Args({30, 1, 9})
+    ->Args({30, 0, 3})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -23,7 +23,9 @@ struct ScreenFrame {
 
     Status status = Status::complete;
     QImage image;
-    double hostTime = 0; // CLOCK_MONOTONIC seconds when the picture was taken
+    // CLOCK_MONOTONIC seconds when the picture was taken, or the time of the slot it was taken in (X11: a grab that
+    // woke late belongs to the slot the clock is in)
+    double hostTime = 0;
     // As CaptureVideoFrame::changes, for a complete frame.
     std::int64_t changes = 1;
 };

@@ -29,6 +29,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // spa's builder and hook macros are C: statement expressions, compound literals, mixed-sign comparisons.
@@ -203,6 +204,8 @@ struct PipeWireScreenSource::Stream {
     std::deque<PendingPicture> pending;
     // The desktop's number of the last picture handed over (its buffer header's sequence); PipeWire thread.
     std::optional<std::uint64_t> lastSequence;
+    // Pictures dropped from `pending` for newer ones since the last delivery.
+    std::int64_t droppedPictures = 0;
     // The desktop's mean time between pictures in seconds (0 until two came), and when the last one came.
     double arrivalInterval = 0;
     double lastArrival = 0;
@@ -582,6 +585,7 @@ void PipeWireScreenSource::Stream::dropPendingBeyond(std::size_t count)
         spare.push_back(std::move(pending.front().image));
         pending.pop_front();
         ++dropped;
+        ++droppedPictures;
     }
     if (dropped > 0) {
         const std::scoped_lock lock(countersMutex);
@@ -714,6 +718,7 @@ void PipeWireScreenSource::Stream::run()
         }
         const double now = hostTimeNow();
         QImage image;
+        std::int64_t changes = 1;
         bool isRGB = false;
         std::optional<std::pair<QPoint, QImage>> cursor;
         const bool hasRoom = handOff->picturesWaiting() < kWaitingPictures;
@@ -727,6 +732,8 @@ void PipeWireScreenSource::Stream::run()
                 dropPendingBeyond(1);
             }
             if (!pending.empty() && hasRoom) {
+                // Pictures the desktop showed that were dropped for newer ones are changes this one holds too.
+                changes = 1 + std::exchange(droppedPictures, 0);
                 image = std::move(pending.front().image);
                 isRGB = pending.front().isRGB;
                 cursor = std::move(pending.front().cursor);
@@ -746,7 +753,7 @@ void PipeWireScreenSource::Stream::run()
                 counters.grabSeconds += hostTimeNow() - converting;
                 ++counters.complete;
             }
-            handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, image, now});
+            handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, image, now, changes});
             const std::scoped_lock lock(frameMutex);
             lent.push_back(std::move(image));
             if (lent.size() > kLentPictures) {

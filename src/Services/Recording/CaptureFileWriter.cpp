@@ -35,9 +35,9 @@ constexpr double kSnapDistance = 0.02;
 constexpr double kDriftDeadband = 0.00025;
 constexpr double kLeadingSilenceThreshold = 0.0005;
 constexpr double kMaxSilenceSeconds = 600;
-// A gap of at most this long after a screen that changed in this many of its last eight slots is a fault of the
-// recording, not the screen's own pace.
-constexpr double kShortGapSeconds = 0.1;
+// Repeated slots and pictures lost this near each other go together; and a gap of at most this long after a screen
+// that changed in this many of its last eight slots is a fault of the recording, not the screen's own pace.
+constexpr double kNearbySeconds = 0.1;
 constexpr int kBusyRecentSlots = 6;
 constexpr std::uint64_t kRecentSlotsMask = 0xFF;
 
@@ -338,7 +338,10 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
             timeline_.setStart(host);
         }
         const double limit = stopLimit - kStopTolerance;
+        // A picture that came after its slot was filled with a repeat (the pacer's, behind a busy hand-over) leaves
+        // its changes to the next picture.
         if (!(lastVideoTL_ < time) || !videoWriter_) {
+            droppedChanges_ += videoWriter_ ? frame.changes : 0;
             return false;
         }
         const int rate = effectiveFrameRate();
@@ -351,6 +354,7 @@ bool CaptureFileWriter::appendVideo(const CaptureVideoFrame& frame)
             }
             const double slotTime = double(slot) / rate;
             if (!(slotTime - time <= 1.0 / rate && slotTime < limit)) {
+                droppedChanges_ += slotTime < limit ? frame.changes : 0;
                 return false;
             }
             // Repeats have room of their own in the encoder's queue: filling the skipped slots never costs the
@@ -418,16 +422,28 @@ void CaptureFileWriter::noteChangedRepeatsLocked(std::int64_t slot, std::int64_t
         return; // a grab that brought nothing new is one more repeat before the next change
     }
     const std::int64_t repeated = slot - lastChangedSlot_ - 1;
-    // Each change beyond the picture's own was on screen during one of the repeated slots before it: a picture the
-    // grabber or the encoder missed.
-    const std::int64_t lost = std::max<std::int64_t>(0, changes + droppedChanges_ - 1);
-    std::int64_t counted = std::min(repeated, lost);
+    const auto nearby = std::max<std::int64_t>(1, std::llround(kNearbySeconds * effectiveFrameRate()));
+    if (slot - unpairedSince_ > nearby) {
+        unpairedRepeats_ = 0;
+        unpairedLost_ = 0;
+    }
+    if (unpairedRepeats_ == 0 && unpairedLost_ == 0) {
+        unpairedSince_ = lastChangedSlot_ + 1;
+    }
+    // Each change beyond the picture's own was on screen during a repeated slot near it: a picture the grabber or
+    // the encoder missed, or one that came a slot late while the next came on time.
+    unpairedRepeats_ += repeated;
+    unpairedLost_ += std::max<std::int64_t>(0, changes + droppedChanges_ - 1);
+    std::int64_t counted = std::min(unpairedRepeats_, unpairedLost_);
+    unpairedRepeats_ -= counted;
+    unpairedLost_ -= counted;
     // A short gap in a screen that had a new picture in nearly every slot before it: the picture came a little
     // late for its slot. A screen changing at a lower rate (a 30 fps video) or that was still repeats no fault.
     const int recent = std::popcount(changedSlots_ & kRecentSlotsMask);
-    const auto shortGap = std::max<std::int64_t>(1, std::llround(kShortGapSeconds * effectiveFrameRate()));
-    if (repeated > 0 && repeated <= shortGap && recent >= kBusyRecentSlots) {
-        counted = repeated;
+    if (repeated > 0 && repeated <= nearby && recent >= kBusyRecentSlots) {
+        const std::int64_t late = std::min(repeated, unpairedRepeats_);
+        counted += late;
+        unpairedRepeats_ -= late;
     }
     stats_.changedRepeats += counted;
     changedSlots_ = repeated + 1 >= 64 ? 1 : (changedSlots_ << (repeated + 1)) | 1;

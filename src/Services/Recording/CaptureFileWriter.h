@@ -249,6 +249,10 @@ private:
     std::int64_t lastChangedSlot_ = -1;
     std::int64_t droppedChanges_ = 0;
     std::uint64_t changedSlots_ = 0;
+    // Repeated slots and lost pictures not yet paired, since this slot.
+    std::int64_t unpairedRepeats_ = 0;
+    std::int64_t unpairedLost_ = 0;
+    std::int64_t unpairedSince_ = 0;
     std::unique_ptr<CapturePacer> pacer_;
     std::optional<DiskSpaceGuard> diskGuard_;
     double expectedBytesPerSecond_ = 0; // the screen and sound, once the movie's size is known

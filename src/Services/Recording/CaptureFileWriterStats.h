@@ -30,10 +30,10 @@ struct CaptureFileWriterStats {
     std::int64_t sourceFrames = 0;     // live frames written
     std::int64_t duplicatedFrames = 0; // empty slots written with the last image
     std::int64_t encoderBusyDrops = 0; // live frames dropped because the encoder was busy
-    // Slots that repeat the picture before them while the screen changed: before each new picture, the repeated
-    // slots up to the changes it holds beyond its own (pictures shown on screen that no frame holds), or all of a
-    // gap of up to 0.1 s in a screen that had a new picture in nearly every slot before it. A still screen, or
-    // one changing less often than the slots come (a 30 fps video in a 60 fps take), repeats slots with none counted.
+    // Slots that repeat the picture before them while the screen changed: as many repeated slots as pictures were
+    // shown on screen near them that no frame holds (each picture holding more changes than its own), and all of a
+    // gap of up to 0.1 s in a screen that had a new picture in nearly every slot before it. A still screen, or one
+    // changing less often than the slots come (a 30 fps video in a 60 fps take), repeats slots with none counted.
     std::int64_t changedRepeats = 0;
     Audio system;
     Audio microphone;

@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"lateForItsSlot", "nnnnnnnnnn.2nnnnnnnnn.2nn", 2},
         // The grabber missed three slots of a changing screen; its next picture holds all four changes.
         RepeatCase{"missedSlots", "nnn...4nnn", 3},
+        // A picture a slot late, then the next on time: the repeat and the lost picture are a slot apart.
+        RepeatCase{"lateThenOnTime", "nnnn.n2nnnn", 1},
         // A short gap in a screen new in nearly every slot before it, though no change was lost in it.
         RepeatCase{"shortGapWhileBusy", "nnnnnnnnnn..nnnnnnnnnnnn.nnnn", 3},
         // A grab that found nothing new repeats like an idle slot.
