@@ -16,6 +16,8 @@ namespace vorlen {
 namespace {
 
 constexpr QSize kImagePanel(308, 254);
+// The room a note's line takes under an image card's subtitle.
+constexpr int kNoteHeight = 17;
 constexpr QSize kMessagePanel(348, 110);
 
 QFont toastFont(double pixels, QFont::Weight weight)
@@ -53,6 +55,19 @@ ToastCard::ToastCard(QImage image, QString title, QString subtitle, QString symb
     setOpaqueShape(shape);
 }
 
+void ToastCard::setNote(const QString& note)
+{
+    note_ = note;
+    setFixedSize(hasImage() && !note_.isEmpty() ? kImagePanel + QSize(0, kNoteHeight)
+                 : hasImage()                   ? kImagePanel
+                                                : kMessagePanel);
+    setAccessibleDescription(note_.isEmpty() ? subtitle_ : subtitle_ + QLatin1Char('\n') + note_);
+    QPainterPath shape;
+    shape.addRoundedRect(cardRect(), 14, 14);
+    setOpaqueShape(shape);
+    update();
+}
+
 QRectF ToastCard::cardRect() const
 {
     return QRectF(rect()).adjusted(24, 24, -24, -24);
@@ -86,6 +101,11 @@ void ToastCard::paintEvent(QPaintEvent*)
         const QRectF subtitleBox(content.left(), titleBox.bottom() + 2, content.width(), 15);
         painter.drawText(subtitleBox, Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(subtitle_, Qt::ElideRight, int(subtitleBox.width())));
+        if (!note_.isEmpty()) {
+            const QRectF noteBox(content.left(), subtitleBox.bottom() + 2, content.width(), 15);
+            painter.drawText(noteBox, Qt::AlignLeft | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(note_, Qt::ElideRight, int(noteBox.width())));
+        }
         return;
     }
     const QRectF content = card.adjusted(14, 0, -14, 0);
@@ -134,7 +154,9 @@ void CaptureToast::showImage(const QImage& image, double scale, const std::optio
     QImage thumbnail = image;
     thumbnail.setDevicePixelRatio(scale);
     const QString title = path ? QFileInfo(*path).fileName() : QStringLiteral("Screenshot");
-    auto* card = new ToastCard(thumbnail, title, subtitle + QStringLiteral(" · Click to edit"), QString());
+    auto* card = new ToastCard(
+        thumbnail, title, subtitle.section(QLatin1Char('\n'), 0, 0) + QStringLiteral(" · Click to edit"), QString());
+    card->setNote(subtitle.section(QLatin1Char('\n'), 1));
     card->onClick = [this, image, path] {
         QImage edited = editImage ? editImage() : QImage();
         if (edited.isNull()) {

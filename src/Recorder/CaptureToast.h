@@ -23,6 +23,9 @@ public:
     bool hasImage() const { return !image_.isNull(); }
     const QString& title() const { return title_; }
     const QString& subtitle() const { return subtitle_; }
+    // A line under the subtitle of an image card; the card grows to hold it.
+    void setNote(const QString& note);
+    const QString& note() const { return note_; }
     // The card inside the panel.
     QRectF cardRect() const;
     std::function<void()> onClick;
@@ -36,6 +39,7 @@ private:
     QString title_;
     QString subtitle_;
     QString symbol_;
+    QString note_;
 };
 
 // The one toast that confirms a screenshot action in the bottom-right corner of the screen under the pointer and
@@ -52,7 +56,7 @@ public:
     ~CaptureToast() override;
 
     // The image toast; a click runs onEdit with the image it returns from editImage (or the toast's own image) and
-    // the saved file.
+    // the saved file. A second line of `subtitle` is the card's note.
     void showImage(const QImage& image, double scale, const std::optional<QString>& path, const QString& subtitle);
     // The message toast; a click only hides it.
     void showMessage(const QString& title, const QString& subtitle, const QString& symbol);

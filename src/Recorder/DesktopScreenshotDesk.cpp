@@ -154,8 +154,37 @@ Result<CapturedImage> DesktopScreenshotDesk::grabStill(const CaptureTarget& targ
     const std::set<std::uint32_t> leaveOut = target.kind == CaptureTarget::Kind::window
                                                  ? std::set<std::uint32_t>{}
                                                  : desktop_.windowsLeftOut(target.displayID);
-    return ScreenshotService::grabStill(target, desktop_.displays(), ChromeGeometry::primaryBottom(),
-                                        qApp->devicePixelRatio(), includeCursor, display_, leaveOut);
+    const std::vector<DisplayInfo> displays = desktop_.displays();
+    Result<CapturedImage> captured = ScreenshotService::grabStill(
+        target, displays, ChromeGeometry::primaryBottom(), qApp->devicePixelRatio(), includeCursor, display_, leaveOut);
+    if (captured && target.kind != CaptureTarget::Kind::window) {
+        QRectF global = target.rect;
+        if (target.kind != CaptureTarget::Kind::area) {
+            const auto screen = std::find_if(displays.begin(), displays.end(),
+                                             [&](const DisplayInfo& each) { return each.id == target.displayID; });
+            global = screen != displays.end() ? screen->frame : QRectF();
+        }
+        captured->leftOutOwnWindows = leftOutOwnWindowOver(ChromeGeometry::toScreen(global).toAlignedRect(), leaveOut);
+    }
+    return captured;
+}
+
+bool DesktopScreenshotDesk::leftOutOwnWindowOver(const QRect& area, const std::set<std::uint32_t>& leaveOut)
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        // The capture chrome steps aside for every still; only the windows a person works in count.
+        const bool isChrome = qobject_cast<const CapturePanel*>(widget) != nullptr ||
+                              qobject_cast<const PinnedScreenshotPanel*>(widget) != nullptr;
+        if (isChrome || !widget->isVisible() || widget->windowType() == Qt::Popup ||
+            widget->windowType() == Qt::ToolTip || widget->inherits("QSystemTrayIconSys") ||
+            !widget->testAttribute(Qt::WA_WState_Created)) {
+            continue;
+        }
+        if (leaveOut.contains(std::uint32_t(widget->winId())) && widget->frameGeometry().intersects(area)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void DesktopScreenshotDesk::playShutter()

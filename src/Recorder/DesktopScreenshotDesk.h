@@ -5,9 +5,12 @@
 #include "Services/Recorder/ScreenshotService.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace vorlen {
@@ -58,6 +61,9 @@ public:
 
 private:
     Result<CapturedImage> grabStill(const CaptureTarget& target, bool includeCursor);
+    // Whether a window of this program a person works in (not its capture chrome) lies over `area` (the screen's
+    // pixels) and is among `leaveOut`.
+    static bool leftOutOwnWindowOver(const QRect& area, const std::set<std::uint32_t>& leaveOut);
     // Answers `done` on the main thread once the desktop gave a picture or failed to.
     void grabFromDesktop(const CaptureTarget& target, bool includeCursor, std::vector<QPointer<QWidget>> hidden,
                          std::function<void(Result<CapturedImage>)> done);

@@ -17,9 +17,11 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -146,6 +148,7 @@ void RecordingToolbarController::show()
         view_->setNote(note_);
         panel_->setFixedSize(view_->size());
         panel_->setOpaqueShape(view_->opaqueShape());
+        panel_->installEventFilter(this);
     }
     if (place) {
         placePanel();
@@ -157,6 +160,19 @@ void RecordingToolbarController::show()
     if (onShown) {
         onShown();
     }
+}
+
+bool RecordingToolbarController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Shown again outside show(): the capture chrome steps aside for a still and comes back.
+    if (watched == panel_.get() && event->type() == QEvent::Show && onShown) {
+        QTimer::singleShot(0, this, [this] {
+            if (onShown && isShown()) {
+                onShown();
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QRect RecordingToolbarController::barGeometry() const

@@ -85,13 +85,17 @@ public:
 
     // Runs after a choice in the system-audio menu, once it is stored.
     std::function<void()> onSystemAudioChange;
-    // Runs each time show() brought the toolbar to the front, once it is placed.
+    // Runs each time show() brought the toolbar to the front, once it is placed, and when the panel shows again
+    // after it stepped aside (for a still).
     std::function<void()> onShown;
 
     RecordingToolbarView* view() const { return view_; }
     CapturePanel* panel() const { return panel_.get(); }
     // The menu on show, for tests; null when none is.
     QMenu* openMenu() const { return menu_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void popUp(const std::vector<ToolbarMenus::Entry>& entries, QWidget* anchor,

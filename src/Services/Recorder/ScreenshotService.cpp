@@ -25,6 +25,7 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace vorlen {
 
@@ -255,7 +256,7 @@ void ScreenshotService::captureNow(const CaptureTarget& target)
                                return;
                            }
                            desk_.playShutter();
-                           deliver(captured->image, captured->scale);
+                           deliver(captured->image, captured->scale, captured->leftOutOwnWindows);
                            JSONValue::Object properties;
                            properties[QStringLiteral("target")] = JSONValue(CaptureTarget::rawValue(target.kind));
                            properties[QStringLiteral("width")] = JSONValue(double(captured->image.width()));
@@ -264,7 +265,7 @@ void ScreenshotService::captureNow(const CaptureTarget& target)
                        });
 }
 
-void ScreenshotService::deliver(const QImage& image, double scale)
+void ScreenshotService::deliver(const QImage& image, double scale, bool leftOutOwnWindows)
 {
     QImage output = image;
     if (Prefs::value(Prefs::screenshotApplyBackground)) {
@@ -306,8 +307,12 @@ void ScreenshotService::deliver(const QImage& image, double scale)
     if (copies) {
         status << QStringLiteral("Copied to clipboard");
     }
-    desk_.showImageToast(output, scale, savedPath,
-                         status.isEmpty() ? QStringLiteral("Captured") : status.join(QStringLiteral(" · ")));
+    QString subtitle = status.isEmpty() ? QStringLiteral("Captured") : status.join(QStringLiteral(" · "));
+    // What lies beneath shows where the editor stood; said once, so that nobody wonders where it went.
+    if (leftOutOwnWindows && !std::exchange(hasToldOwnWindowsLeftOut_, true)) {
+        subtitle += QStringLiteral("\nVorlen's own windows are left out");
+    }
+    desk_.showImageToast(output, scale, savedPath, subtitle);
 }
 
 QString ScreenshotService::fileName(const QDateTime& date)

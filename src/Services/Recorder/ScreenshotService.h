@@ -30,6 +30,9 @@ struct CapturedImage {
     // Asked for without the pointer, the desktop could not leave it out (Wayland screen sharing without a hidden
     // pointer): the still may show it.
     bool pointerLeftIn = false;
+    // A window of this program (an editor, the library) lay over the picture and was left out: the picture shows
+    // what lies beneath it.
+    bool leftOutOwnWindows = false;
 };
 
 // What the screenshot service asks of the desktop. Each asynchronous call answers once, on the main thread,
@@ -51,7 +54,7 @@ public:
     // The modal alert "Screenshot failed" with `description`; returns when it was dismissed.
     virtual void presentError(const QString& description) = 0;
     virtual void setClipboard(std::unique_ptr<QMimeData> data) = 0;
-    // The image toast; `path` is the saved file, if any.
+    // The image toast; `path` is the saved file, if any. A second line of `subtitle` is a note under it.
     virtual void showImageToast(const QImage& image, double scale, const std::optional<QString>& path,
                                 const QString& subtitle) = 0;
     virtual void showMessageToast(const QString& title, const QString& subtitle, const QString& symbol) = 0;
@@ -75,8 +78,9 @@ public:
 
     // The whole road of a still: self-timer, capture, shutter, delivery, usage event. Returns at once.
     void capture(const CaptureTarget& target);
-    // Styles, saves, copies and announces `image`, and remembers it for pinning.
-    void deliver(const QImage& image, double scale);
+    // Styles, saves, copies and announces `image`, and remembers it for pinning. With `leftOutOwnWindows` the
+    // first such toast of the run says that this program's windows were left out.
+    void deliver(const QImage& image, double scale, bool leftOutOwnWindows = false);
     // Copies the text shown in an area target to the clipboard. Returns at once.
     void captureText(const CaptureTarget& target);
     // Pins the last delivered still, else the file last saved (also by an earlier run).
@@ -171,6 +175,7 @@ private:
     QImage lastImage_;
     QImage lastRawImage_;
     double lastScale_ = 2.0;
+    bool hasToldOwnWindowsLeftOut_ = false;
     std::optional<QString> lastURL_;
 
     struct Worker;

@@ -128,6 +128,13 @@ QString AccessibleTree::name(const Accessible& node) const
     return reply.isEmpty() ? QString() : reply.first().value<QDBusVariant>().variant().toString();
 }
 
+QString AccessibleTree::description(const Accessible& node) const
+{
+    const QList<QVariant> reply = call(bus_, node, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("Get"), {kAccessible, QStringLiteral("Description")});
+    return reply.isEmpty() ? QString() : reply.first().value<QDBusVariant>().variant().toString();
+}
+
 QString AccessibleTree::role(const Accessible& node) const
 {
     const QList<QVariant> reply = call(bus_, node, kAccessible, QStringLiteral("GetRoleName"));

@@ -60,6 +60,7 @@ public:
 
     std::vector<Accessible> children(const Accessible& node) const;
     QString name(const Accessible& node) const;
+    QString description(const Accessible& node) const;
     // The role as the bus names it: "push button", "frame", "dialog", "list item", "menu item"...
     QString role(const Accessible& node) const;
     bool isShowing(const Accessible& node) const;

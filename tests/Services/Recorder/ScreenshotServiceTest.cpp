@@ -313,6 +313,18 @@ TEST_F(ScreenshotServiceTest, CaptureRunsTimerShutterDeliveryAndUsageInOrder)
     EXPECT_EQ(desk_.usage, JSONValue::object({{"target", "area"}, {"width", 40}, {"height", 20}}));
 }
 
+// A still that left this program's own windows out says so in its toast, the first time only.
+TEST_F(ScreenshotServiceTest, TheFirstStillThatLeftOwnWindowsOutSaysSoOnce)
+{
+    ASSERT_TRUE(Prefs::set(Prefs::screenshotCopyToClipboard, false));
+    service().capture(areaTarget());
+    desk_.captured = CapturedImage{shotFixturePattern(40, 20), 1.0, true};
+    service().capture(areaTarget());
+    service().capture(areaTarget());
+    EXPECT_EQ(desk_.events.filter(QStringLiteral("toast ")),
+              (QStringList{"toast Saved", "toast Saved\nVorlen's own windows are left out", "toast Saved"}));
+}
+
 TEST_F(ScreenshotServiceTest, CancelledTimerOrFailedCaptureDeliversNothing)
 {
     ASSERT_TRUE(Prefs::set(Prefs::screenshotSelfTimer, std::int64_t(2)));

@@ -333,6 +333,29 @@ TEST_F(ScreenshotsAsAPersonTest, AnAreaShotOverTheEditorShowsTheWindowAndTheDesk
         EXPECT_EQ(area.pixelColor(point).name(), desktop.name())
             << "the desktop at " << point.x() << "," << point.y() << " of the shot";
     }
+    // The toast says once that the editor was left out: the first such shot's, not the next one's.
+    const auto toastSays = [&](const QString& file) {
+        QString said;
+        test::waitUntil([&] {
+            for (const test::Accessible& window : tree->children(*application)) {
+                if (tree->name(window) == file) {
+                    said = tree->description(window);
+                }
+            }
+            return !said.isEmpty();
+        });
+        return said;
+    };
+    EXPECT_TRUE(toastSays(shot).contains(QStringLiteral("Vorlen's own windows are left out")))
+        << "the toast does not say the editor was left out: " << toastSays(shot).toStdString();
+    keep(screen(), "7-toast-own-windows-left-out");
+    ASSERT_TRUE(openPicker(QStringLiteral("ctrl+alt+3")));
+    drag(QPoint(130, 120), QPoint(630, 460));
+    const QString again = waitForShot(2);
+    ASSERT_FALSE(again.isEmpty()) << "no second area screenshot";
+    const QString saidAgain = toastSays(again);
+    EXPECT_FALSE(saidAgain.isEmpty());
+    EXPECT_FALSE(saidAgain.contains(QStringLiteral("left out"))) << "the toast says it again";
 }
 
 } // namespace

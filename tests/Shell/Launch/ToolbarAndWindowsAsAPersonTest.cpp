@@ -106,8 +106,8 @@ protected:
     }
 
     // The timeline's lanes of the editor stay clear of the toolbar and take a person's click: one on the zoom
-    // lane's empty track adds a zoom there.
-    void expectTheTimelineInReach(const QString& window, const QString& screenName)
+    // lane's empty track, at `along` of its width, adds a zoom there.
+    void expectTheTimelineInReach(const QString& window, const QString& screenName, double along = 0.875)
     {
         const std::optional<Accessible> zoom = control(window, QStringLiteral("list"), QStringLiteral("Zoom lane"));
         const std::optional<Accessible> keys = control(window, QStringLiteral("list"), QStringLiteral("Keys lane"));
@@ -124,7 +124,7 @@ protected:
         keepScreen(screenName);
         ASSERT_TRUE(zoomBox && zoomBox->width() > 200);
         const std::size_t zooms = tree_->children(*zoom).size();
-        click(QPoint(zoomBox->left() + zoomBox->width() * 7 / 8, zoomBox->center().y()));
+        click(QPoint(zoomBox->left() + int(zoomBox->width() * along), zoomBox->center().y()));
         EXPECT_TRUE(test::waitUntil([&] { return tree_->children(*zoom).size() == zooms + 1; }))
             << "the click on the zoom lane added no zoom";
     }
@@ -182,12 +182,30 @@ TEST_F(ToolbarAndWindowsAsAPersonTest, WithoutATrayAnEditorOpenedUnderTheToolbar
 
 TEST_F(ToolbarAndWindowsAsAPersonTest, WithATrayTheToolbarShownOverAnEditorLeavesItsTimelineInReach)
 {
+    writePreferences(QStringLiteral(R"("shortcut.global.captureDisplay": "opt+cmd+1", "screenshots.folder": "%1")")
+                         .arg(home_.filePath(QStringLiteral("shots"))));
     ASSERT_NO_FATAL_FAILURE(startTray());
     const QString bundle = takeBundle(QStringLiteral("Tray Take"));
     ASSERT_NO_FATAL_FAILURE(launch({bundle}, QStringLiteral("Tray Take\\.vorlen.*")));
     ASSERT_TRUE(pressMenuItem(QStringLiteral("Tray Take.vorlen"), QStringLiteral("Show Recording Toolbar")));
     ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"), 30)) << "the menu showed no toolbar";
     expectTheTimelineInReach(QStringLiteral("Tray Take.vorlen"), QStringLiteral("toolbar-over-editor-tray"));
+
+    // The person makes the editor tall again, under the bar, and takes a still: the toolbar steps aside for it
+    // and comes back, and the editor makes room again.
+    const QString editor = xdotool({"search", "--onlyvisible", "--name", "^Tray Take\\.vorlen.*"});
+    ASSERT_FALSE(editor.isEmpty());
+    xdotool({"windowsize", "--sync", editor.section(QLatin1Char('\n'), 0, 0), "1600", "1040"});
+    xdotool({"key", "ctrl+alt+1"});
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Picker on .*"), 30)) << "the hot key opened no picker";
+    QThread::msleep(300);
+    click(QPoint(960, 500));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !QDir(home_.filePath(QStringLiteral("shots"))).entryList({QStringLiteral("*.png")}).isEmpty();
+    })) << "no screenshot";
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Recording toolbar"), 30)) << "the toolbar did not come back";
+    expectTheTimelineInReach(QStringLiteral("Tray Take.vorlen"), QStringLiteral("toolbar-over-editor-after-still"),
+                             0.3);
 }
 
 TEST_F(ToolbarAndWindowsAsAPersonTest, WithoutATrayClosingTheLastWindowBringsTheToolbarBack)
