@@ -318,7 +318,9 @@ TEST_F(ScreenshotServiceTest, TheFirstStillThatLeftOwnWindowsOutSaysSoOnce)
 {
     ASSERT_TRUE(Prefs::set(Prefs::screenshotCopyToClipboard, false));
     service().capture(areaTarget());
-    desk_.captured = CapturedImage{shotFixturePattern(40, 20), 1.0, true};
+    CapturedImage overOwnWindows{shotFixturePattern(40, 20), 1.0};
+    overOwnWindows.leftOutOwnWindows = true;
+    desk_.captured = overOwnWindows;
     service().capture(areaTarget());
     service().capture(areaTarget());
     EXPECT_EQ(desk_.events.filter(QStringLiteral("toast ")),
