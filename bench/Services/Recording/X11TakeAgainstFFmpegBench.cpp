@@ -227,40 +227,30 @@ void recordWithEngine(benchmark::State& state, const test::XServer& server, int 
 
 // The same take by `ffmpeg -f x11grab` with libx264 veryfast and the engine's encoder settings (CRF 18, no
 // B-frames, a key frame every 2 s), its threads left to it.
+QStringList ffmpegTakeArguments(const test::XServer& server, int seconds, const QString& movie)
+{
+    return {"-f",          "x11grab",
+            "-framerate",  "60",
+            "-video_size", "1920x1080",
+            "-i",          server.display(),
+            "-t",          QString::number(seconds),
+            "-c:v",        "libx264",
+            "-preset",     "veryfast",
+            "-crf",        "18",
+            "-bf",         "0",
+            "-g",          "120",
+            "-pix_fmt",    "yuv420p",
+            "-y",          movie};
+}
+
+// The take of ffmpegTakeArguments(), timed.
 void recordWithFFmpeg(benchmark::State& state, const test::XServer& server, int seconds)
 {
     QTemporaryDir folder;
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
-    const QStringList arguments{"-nostdin",
-                                "-loglevel",
-                                "error",
-                                "-progress",
-                                "pipe:1",
-                                "-f",
-                                "x11grab",
-                                "-framerate",
-                                "60",
-                                "-video_size",
-                                "1920x1080",
-                                "-i",
-                                server.display(),
-                                "-t",
-                                QString::number(seconds),
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "veryfast",
-                                "-crf",
-                                "18",
-                                "-bf",
-                                "0",
-                                "-g",
-                                "120",
-                                "-pix_fmt",
-                                "yuv420p",
-                                "-y",
-                                folder.filePath(QStringLiteral("take.mp4"))};
+    const QStringList arguments = QStringList{"-nostdin", "-loglevel", "error", "-progress", "pipe:1"} +
+                                  ffmpegTakeArguments(server, seconds, folder.filePath(QStringLiteral("take.mp4")));
     const double childrenStart = againstCPUSeconds(RUSAGE_CHILDREN);
     const double serverStart = againstProcessCPUSeconds(server.serverPID());
     const double wallStart = hostTimeNow();
@@ -369,33 +359,8 @@ std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, in
     QTemporaryDir folder;
     QProcess ffmpeg;
     const QString movie = folder.filePath(QStringLiteral("take.mp4"));
-    const QStringList arguments{"-nostdin",
-                                "-loglevel",
-                                "error",
-                                "-f",
-                                "x11grab",
-                                "-framerate",
-                                "60",
-                                "-video_size",
-                                "1920x1080",
-                                "-i",
-                                server.display(),
-                                "-t",
-                                QString::number(seconds),
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "veryfast",
-                                "-crf",
-                                "18",
-                                "-bf",
-                                "0",
-                                "-g",
-                                "120",
-                                "-pix_fmt",
-                                "yuv420p",
-                                "-y",
-                                movie};
+    const QStringList arguments =
+        QStringList{"-nostdin", "-loglevel", "error"} + ffmpegTakeArguments(server, seconds, movie);
     CounterTake take;
     const double childrenStart = againstCPUSeconds(RUSAGE_CHILDREN);
     const double serverStart = againstProcessCPUSeconds(server.serverPID());
