@@ -40,7 +40,7 @@ import drive_editor as d  # noqa: E402
 HELD_BACK = ("New Recording", "Start Recording", "Record Display", "Record Window", "Record Area", "Capture Text",
              "Scroll Capture", "Record Voice-over", "Export…", "Export and Share", "Export Again", "Transcribe")
 # Buttons pressed to find their menus; others are left alone (a take, an export, the window's own close).
-BUTTON_AVOID = ("Close", "Delete Recording", "Export", "Display", "Window", "Area", "Screenshot", "Capture Text",
+BUTTON_AVOID = ("Close", "Delete Recording", "Display", "Window", "Area", "Screenshot", "Capture Text",
                 "Record", "Watch Full Screen", "Send", "Play", "Transcribe", "Import", "Choose Image",
                 "Add your own wallpaper", "Pick Colors", "Custom", "Color #", "Settings", "New Recording",
                 "Show in Files", "Show in File Manager", "AI model settings", "Check On-device model",
@@ -504,8 +504,9 @@ class Crawl:
         for node in d.walk(root):
             if role(node) in roles and d.showing(node, self.Atspi):
                 name = d.name_of(node)
+                # The export sheet and the inspector's tabs are opened where their menus are crawled.
                 if name and name not in names and not any(name.startswith(word) for word in BUTTON_AVOID) and \
-                        (window_name, name) not in self.probed:
+                        name != "Export" and name not in INSPECTOR_TABS and (window_name, name) not in self.probed:
                     names.append(name)
         for name in names:
             key = "%s › %s" % (label or window_name, name)
