@@ -458,8 +458,12 @@ class Crawl:
         def prepare():
             if self.window(name) is None:
                 self.close_menus()
-                open_window()
-                d.wait_for_quietly(lambda: self.window(name), 20)
+                # A minimized window (Window › Minimize) comes back as a click on its taskbar entry brings it.
+                for window in self.xdotool("search", "--name", "^%s( \u2014 .*)?$" % escape(name)).split():
+                    self.xdotool("windowactivate", window)
+                if d.wait_for_quietly(lambda: self.window(name), 3) is None:
+                    open_window()
+                    d.wait_for_quietly(lambda: self.window(name), 20)
         return prepare
 
     def open_from_tray(self, item_name):
