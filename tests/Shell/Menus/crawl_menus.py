@@ -601,8 +601,9 @@ class Crawl:
                 if button is not None:
                     do_action(button)
                     self.pump(0.3)
-            if tab == "Captions":
-                self.transcribe(title, on_tab)
+            if tab == "Captions" and self.transcribe(title, on_tab):
+                self.probed.add((title, "AI"))
+                self.crawl([title, "Captions tab", "AI"], self.button_menu(title, "AI", on_tab))
             self.buttons_with_menus(title, on_tab, label="%s › %s tab" % (title, tab))
         for lane in ("Record lane", "Time ruler", "Audio lane"):
             self.crawl([title, "right-click on the " + lane], self.right_click_menu(
@@ -612,13 +613,18 @@ class Crawl:
     def transcribe(self, title, on_tab):
         """The captions' menus (export, AI) show once there are captions: the demo's narration is transcribed."""
         on_tab()
+        # The editor may be transcribing already, with the AI menu's button off until it is done.
         button = self.control(title, "Transcribe")
-        if button is None:
-            self.unreached.append("the Captions tab's menus (no Transcribe button)")
-            return
-        do_action(button)
-        if d.wait_for_quietly(lambda: self.control(title, "AI"), 180) is None:
-            self.unreached.append("the Captions tab's menus (the transcription did not finish)")
+        if button is not None:
+            do_action(button)
+
+        def ready():
+            ai = self.control(title, "AI")
+            return ai is not None and ai.get_state_set().contains(self.Atspi.StateType.ENABLED)
+        if d.wait_for_quietly(ready, 180) is None:
+            self.unreached.append("the Captions tab's AI menu (the transcription did not finish)")
+            return False
+        return True
 
     def share(self, title, editor):
         """The export sheet's Share menu, on its done page once the demo is exported to a file."""
