@@ -480,7 +480,14 @@ class Crawl:
         # An item may have moved the project to the Trash or deleted it: the crawl goes on with a fresh copy.
         if not os.path.exists(self.demo):
             shutil.copytree(self.sample, self.demo)
-        subprocess.run([self.vorlen, self.demo], env=self.session.env, capture_output=True, timeout=120)
+        # The launch that hands the bundle over is a process of the session too: its crash fails the crawl.
+        handing = self.session.start([self.vorlen, self.demo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            status = handing.wait(120)
+        except subprocess.TimeoutExpired:
+            status = None
+        if status != 0:
+            self.faults.append("the launch that opens %s ended with status %s" % (self.demo, status))
 
     def buttons_with_menus(self, window_name, prepare, scope=None, label=None, roles=("push button", "combo box")):
         """Presses each showing button of the window (or of `scope(frame)`) that is not left alone; each whose press
