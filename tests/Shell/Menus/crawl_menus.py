@@ -40,7 +40,7 @@ import drive_editor as d  # noqa: E402
 HELD_BACK = ("New Recording", "Start Recording", "Record Display", "Record Window", "Record Area", "Capture Text",
              "Scroll Capture", "Record Voice-over", "Export…", "Export and Share", "Export Again", "Transcribe")
 # Buttons pressed to find their menus; others are left alone (a take, an export, the window's own close).
-BUTTON_AVOID = ("Close", "Delete Recording", "Export", "Display", "Window", "Area", "Screenshot", "Capture Text",
+BUTTON_AVOID = ("Close", "Delete Recording", "Display", "Window", "Area", "Screenshot", "Capture Text",
                 "Record", "Watch Full Screen", "Send", "Play", "Transcribe", "Import", "Choose Image",
                 "Add your own wallpaper", "Pick Colors", "Custom", "Color #", "Settings", "New Recording",
                 "Show in Files", "Show in File Manager", "AI model settings", "Check On-device model",
@@ -458,8 +458,12 @@ class Crawl:
         def prepare():
             if self.window(name) is None:
                 self.close_menus()
-                open_window()
-                d.wait_for_quietly(lambda: self.window(name), 20)
+                # A minimized window (Window › Minimize) comes back as a click on its taskbar entry brings it.
+                for window in self.xdotool("search", "--name", "^%s( \u2014 .*)?$" % escape(name)).split():
+                    self.xdotool("windowactivate", window)
+                if d.wait_for_quietly(lambda: self.window(name), 3) is None:
+                    open_window()
+                    d.wait_for_quietly(lambda: self.window(name), 20)
         return prepare
 
     def open_from_tray(self, item_name):
@@ -476,7 +480,14 @@ class Crawl:
         # An item may have moved the project to the Trash or deleted it: the crawl goes on with a fresh copy.
         if not os.path.exists(self.demo):
             shutil.copytree(self.sample, self.demo)
-        subprocess.run([self.vorlen, self.demo], env=self.session.env, capture_output=True, timeout=120)
+        # The launch that hands the bundle over is a process of the session too: its crash fails the crawl.
+        handing = self.session.start([self.vorlen, self.demo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            status = handing.wait(120)
+        except subprocess.TimeoutExpired:
+            status = None
+        if status != 0:
+            self.faults.append("the launch that opens %s ended with status %s" % (self.demo, status))
 
     def buttons_with_menus(self, window_name, prepare, scope=None, label=None, roles=("push button", "combo box")):
         """Presses each showing button of the window (or of `scope(frame)`) that is not left alone; each whose press
@@ -504,8 +515,9 @@ class Crawl:
         for node in d.walk(root):
             if role(node) in roles and d.showing(node, self.Atspi):
                 name = d.name_of(node)
+                # The export sheet and the inspector's tabs are opened where their menus are crawled.
                 if name and name not in names and not any(name.startswith(word) for word in BUTTON_AVOID) and \
-                        (window_name, name) not in self.probed:
+                        name != "Export" and name not in INSPECTOR_TABS and (window_name, name) not in self.probed:
                     names.append(name)
         for name in names:
             key = "%s › %s" % (label or window_name, name)
@@ -596,8 +608,9 @@ class Crawl:
                 if button is not None:
                     do_action(button)
                     self.pump(0.3)
-            if tab == "Captions":
-                self.transcribe(title, on_tab)
+            if tab == "Captions" and self.transcribe(title, on_tab):
+                self.probed.add((title, "AI"))
+                self.crawl([title, "Captions tab", "AI"], self.button_menu(title, "AI", on_tab))
             self.buttons_with_menus(title, on_tab, label="%s › %s tab" % (title, tab))
         for lane in ("Record lane", "Time ruler", "Audio lane"):
             self.crawl([title, "right-click on the " + lane], self.right_click_menu(
@@ -607,13 +620,18 @@ class Crawl:
     def transcribe(self, title, on_tab):
         """The captions' menus (export, AI) show once there are captions: the demo's narration is transcribed."""
         on_tab()
+        # The editor may be transcribing already, with the AI menu's button off until it is done.
         button = self.control(title, "Transcribe")
-        if button is None:
-            self.unreached.append("the Captions tab's menus (no Transcribe button)")
-            return
-        do_action(button)
-        if d.wait_for_quietly(lambda: self.control(title, "AI"), 180) is None:
-            self.unreached.append("the Captions tab's menus (the transcription did not finish)")
+        if button is not None:
+            do_action(button)
+
+        def ready():
+            ai = self.control(title, "AI")
+            return ai is not None and ai.get_state_set().contains(self.Atspi.StateType.ENABLED)
+        if d.wait_for_quietly(ready, 180) is None:
+            self.unreached.append("the Captions tab's AI menu (the transcription did not finish)")
+            return False
+        return True
 
     def share(self, title, editor):
         """The export sheet's Share menu, on its done page once the demo is exported to a file."""
