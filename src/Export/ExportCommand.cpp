@@ -270,8 +270,13 @@ ExportCommand::Request ExportCommand::parse(const QStringList& arguments)
     if (const std::optional<QString> name = valueOf(arguments, "--resolution")) {
         options.resolution = resolutionNamed(*name).value_or(options.resolution);
     }
+    // H.264 or HEVC named on the command line; a MOV holds ProRes otherwise.
+    bool namesMovieCodec = false;
     if (const std::optional<QString> name = valueOf(arguments, "--format")) {
-        options.format = formatNamed(*name).value_or(options.format);
+        if (const std::optional<ExportFormat> format = formatNamed(*name)) {
+            options.format = *format;
+            namesMovieCodec = *format == ExportFormat::mp4H264 || *format == ExportFormat::mp4HEVC;
+        }
     }
     const std::optional<QString> frameRateText = valueOf(arguments, "--fps");
     const std::optional<double> frameRate = frameRateText ? parseNumber(*frameRateText) : std::nullopt;
@@ -304,7 +309,12 @@ ExportCommand::Request ExportCommand::parse(const QStringList& arguments)
         options.subtitleFormat = extension == QLatin1String("vtt") ? QStringLiteral("vtt") : QStringLiteral("srt");
     }
     if (extension == QLatin1String("mov")) {
-        options.format = ExportFormat::movProRes;
+        // A MOV holds ProRes unless --format names H.264 or HEVC, which then go into the MOV.
+        if (namesMovieCodec) {
+            options.movContainer = true;
+        } else {
+            options.format = ExportFormat::movProRes;
+        }
     }
 
     const bool isGIF = options.kind == ExportKind::gif;

@@ -493,16 +493,17 @@ QImage ScreenshotEditorView::waitForRender()
     return *result;
 }
 
-void ScreenshotEditorView::flash(const QString& text)
+void ScreenshotEditorView::flash(const QString& text, int milliseconds)
 {
     message_ = text;
     messageLabel_->setText(text);
+    messageLabel_->setAccessibleName(text);
     messageLabel_->adjustSize();
-    messageLabel_->move((canvas_->width() - messageLabel_->width()) / 2,
-                        canvas_->height() - messageLabel_->height() - 20);
+    // At the top: the recording toolbar stays above every window along the screen's bottom edge.
+    messageLabel_->move((canvas_->width() - messageLabel_->width()) / 2, 20);
     messageLabel_->show();
     messageLabel_->raise();
-    QTimer::singleShot(1500, this, [this, text] {
+    QTimer::singleShot(milliseconds, this, [this, text] {
         if (message_ == text) {
             message_.clear();
             messageLabel_->hide();
@@ -576,7 +577,7 @@ void ScreenshotEditorView::save()
         alert(QStringLiteral("Save Screenshot"), failed, written.error().message);
         return;
     }
-    flash(QStringLiteral("Saved"));
+    flash(QStringLiteral("Saved as \u201c%1\u201d").arg(name), 4000);
 }
 
 void ScreenshotEditorView::startDrag()

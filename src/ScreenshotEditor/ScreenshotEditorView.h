@@ -63,7 +63,8 @@ public:
     void save();
     // Steps back the last mark or crop.
     void undo();
-    void flash(const QString& text);
+    // Shows `text` over the top of the picture for `milliseconds`.
+    void flash(const QString& text, int milliseconds = 1500);
     // Blocks until the render of the current style and marks is done (tests and Copy/Save).
     QImage waitForRender();
 

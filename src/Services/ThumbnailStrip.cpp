@@ -39,14 +39,22 @@ std::optional<QImage> cachedImage(const QString& path)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-void writeImage(const QImage& image, const QString& path)
+// Writes the frame's JPEG file and gives the picture that file holds, the one a later call decodes from the cache,
+// so that a project draws the same filmstrip with its cache or without; the frame itself when it cannot be encoded.
+QImage writeImage(const QImage& image, const QString& path)
 {
     QBuffer encoded;
     encoded.open(QIODevice::WriteOnly);
-    // A failed write leaves the time missing; it is generated again next time.
-    if (image.save(&encoded, "JPG", kJpegQuality)) {
-        (void)AtomicFile::write(path, encoded.data());
+    if (!image.save(&encoded, "JPG", kJpegQuality)) {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
+    // A failed write leaves the time missing; it is generated again next time.
+    (void)AtomicFile::write(path, encoded.data());
+    QImage stored;
+    if (!stored.loadFromData(encoded.data(), "JPG")) {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return stored.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -112,9 +120,7 @@ std::vector<ThumbnailStrip::Frame> ThumbnailStrip::generate(const QString& movie
                 if (!frame || !*frame) {
                     continue;
                 }
-                const QImage& image = (*frame)->image;
-                writeImage(image, folder.filePath(fileName(time)));
-                frames.push_back(Frame{time, image.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
+                frames.push_back(Frame{time, writeImage((*frame)->image, folder.filePath(fileName(time)))});
             }
         }
     }

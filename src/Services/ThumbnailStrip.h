@@ -24,7 +24,8 @@ public:
     // The frames of the movie at `moviePath` at times 0, step, 2 × step, ... below `durationSeconds` (step = the
     // interval when given, else max(duration / 120, 0.5)), ascending by time. Frames cached under <cacheDir> are
     // decoded from their files; the others are taken from the movie (each within half a step of its time) and
-    // written to the cache, each file under a temporary name and renamed into place. A frame that cannot be read
+    // written to the cache, each file under a temporary name and renamed into place, and given as their files
+    // hold them, so the frames are the same whether the cache had them or not. A frame that cannot be read
     // is left out; failures to create folders or write files are ignored. Empty for a duration that is not
     // positive and finite, an interval that is not, or a height below 1. Blocks: decodes JPEG files, and on a miss
     // opens and seeks the movie (slow). Concurrent calls may both write a file; each file is whole.

@@ -70,9 +70,21 @@ MenuLinks menuLinks(const AppLinks& links)
 }
 
 // What every part of the shell may call on: the dialogs, the outside links and the update check.
+std::shared_ptr<AppLinks> linksTellingThrough(const std::shared_ptr<QtEditorDialogs>& dialogs)
+{
+    auto links = std::make_shared<AppLinks>();
+    links->setUnanswered([weak = std::weak_ptr<QtEditorDialogs>(dialogs)](const QUrl& url) {
+        if (const std::shared_ptr<QtEditorDialogs> shown = weak.lock()) {
+            const auto [title, text] = AppLinks::unansweredText(url);
+            shown->alert(title, text);
+        }
+    });
+    return links;
+}
+
 struct ShellServices {
     std::shared_ptr<QtEditorDialogs> dialogs = std::make_shared<QtEditorDialogs>();
-    std::shared_ptr<AppLinks> links = std::make_shared<AppLinks>();
+    std::shared_ptr<AppLinks> links = linksTellingThrough(dialogs);
     std::shared_ptr<UpdateChecker> updates = std::make_shared<UpdateChecker>(*dialogs);
 };
 

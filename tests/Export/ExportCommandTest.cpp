@@ -9,6 +9,7 @@
 #include "Services/SampleProject.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -50,6 +51,7 @@ struct FileCase {
     double frameRate;
     std::optional<bool> watermark;
     const char* subtitleFormat;
+    bool movContainer = false; // H.264 or HEVC in a MOV
 };
 
 class FileRequestTest : public testing::TestWithParam<FileCase> {};
@@ -66,6 +68,7 @@ TEST_P(FileRequestTest, BuildsTheOptions)
     EXPECT_DOUBLE_EQ(file->options.frameRate, row.frameRate);
     EXPECT_EQ(file->options.watermark, row.watermark);
     EXPECT_EQ(file->options.subtitleFormat, QString::fromLatin1(row.subtitleFormat));
+    EXPECT_EQ(file->options.movContainer, row.movContainer);
 }
 
 using writtenmedia::folderEntries;
@@ -107,7 +110,15 @@ INSTANTIATE_TEST_SUITE_P(
                  R::canvas, 30, kUnset, "srt"},
         FileCase{"proResInAnMp4Name", {"p.vorlen", "o.mp4", "--format", "prores"}, K::video, F::movProRes, R::canvas,
                  30, kUnset, "srt"},
-        FileCase{"movInCapitalsIsProResWhateverTheFormat", {"p.vorlen", "o.MOV", "--format", "h264"}, K::video,
+        // A MOV holds ProRes unless --format names H.264 or HEVC, which it then holds.
+        FileCase{"movIsProRes", {"p.vorlen", "o.mov"}, K::video, F::movProRes, R::canvas, 30, kUnset, "srt"},
+        FileCase{"movInCapitalsHoldsTheNamedH264", {"p.vorlen", "o.MOV", "--format", "h264"}, K::video, F::mp4H264,
+                 R::canvas, 30, kUnset, "srt", true},
+        FileCase{"movHoldsTheNamedHevc", {"p.vorlen", "o.mov", "--format", "hevc"}, K::video, F::mp4HEVC, R::canvas,
+                 30, kUnset, "srt", true},
+        FileCase{"movWithProResNamed", {"p.vorlen", "o.mov", "--format", "prores"}, K::video, F::movProRes,
+                 R::canvas, 30, kUnset, "srt"},
+        FileCase{"movWithAnUnknownFormatIsProRes", {"p.vorlen", "o.mov", "--format", "H264"}, K::video,
                  F::movProRes, R::canvas, 30, kUnset, "srt"},
         FileCase{"decimalFrameRate", {"p.vorlen", "o.mp4", "--fps", "29.97"}, K::video, F::mp4HEVC, R::canvas, 29.97,
                  kUnset, "srt"},
@@ -430,6 +441,22 @@ TEST_F(ExportRunTest, WritesTheMovieAndPrintsItsPathWithProgressOnStandardError)
         previousStep = percent / 10;
     }
     EXPECT_EQ(folderEntries(outputFolder_.path()), QStringList{QStringLiteral("demo.mp4")});
+}
+
+// `--format h264` with a .mov output writes H.264 in a QuickTime file, as the help says.
+TEST_F(ExportRunTest, AMovWithANamedFormatHoldsThatFormat)
+{
+    const QString output = outputPath(QStringLiteral("demo.mov"));
+    ASSERT_EQ(run({bundle_, output, QStringLiteral("--format"), QStringLiteral("h264")}), 0)
+        << collected_.err().join(QLatin1Char('\n')).toStdString();
+    const Result<MediaInfo> info = probeMedia(output);
+    ASSERT_TRUE(info.has_value()) << info.error().message.toStdString();
+    ASSERT_EQ(info->videoTracks.size(), 1u);
+    EXPECT_EQ(info->videoTracks.front().codecName, QStringLiteral("h264"));
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The file type box of a QuickTime movie names the brand "qt  ".
+    EXPECT_EQ(file.read(12).mid(4), QByteArray("ftypqt  "));
 }
 
 TEST_F(ExportRunTest, AudioExportPrintsNoSecretLine)

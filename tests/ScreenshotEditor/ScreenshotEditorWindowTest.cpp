@@ -191,7 +191,20 @@ TEST_F(ScreenshotEditorWindowTest, ArrowCropStyleAndSaveAsAPersonDoes)
     QImageReader reader(folder_.filePath(QStringLiteral("out.jpg")));
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), styled.size());
-    EXPECT_EQ(view->message(), QStringLiteral("Saved"));
+    // Said over the top of the picture, clear of the recording toolbar along the screen's bottom, naming the file.
+    EXPECT_EQ(view->message(), QStringLiteral("Saved as \u201cout.jpg\u201d"));
+    QLabel* said = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text() == view->message()) {
+            said = label;
+        }
+    }
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text(), view->message());
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_LT(said->y(), said->parentWidget()->height() / 2);
+    QTest::qWait(2000);
+    EXPECT_TRUE(said->isVisible()) << "gone before it could be read";
 }
 
 // A screen reader reads every symbol-only button by its name, never by its symbol's, and presses it by that name.
@@ -273,7 +286,7 @@ TEST_F(ScreenshotEditorWindowTest, FailedWriteKeepsTheEarlierFileAndSaysSo)
     }
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(alert, QStringLiteral("Could not save new.png"));
-    EXPECT_NE(view->message(), QStringLiteral("Saved"));
+    EXPECT_FALSE(view->message().startsWith(QStringLiteral("Saved")));
 }
 
 TEST_F(ScreenshotEditorWindowTest, CopyPutsThePngOfTheCurrentStyleOnTheClipboard)

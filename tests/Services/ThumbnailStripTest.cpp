@@ -1,6 +1,7 @@
 #include "Services/ThumbnailStrip.h"
 
 #include "AnalysisFixtures.h"
+#include "Platform/MediaFixtures.h"
 #include "Platform/Process/ThreadPeak.h"
 
 #include <QDir>
@@ -141,6 +142,27 @@ TEST_F(ThumbnailGenerateTest, SecondCallReadsOnlyTheCache)
     // Without the movie, every frame must come from the cache.
     ASSERT_TRUE(QFile::remove(moviePath()));
     expectFrames(generate(moviePath()));
+}
+
+// A project draws the same filmstrip whether its cache had the frames or not: fresh frames are given as their
+// cached files hold them. A screen of text and windows, where JPEG changes pixels.
+TEST_F(ThumbnailGenerateTest, FramesAreTheSameWithTheCacheOrWithout)
+{
+    fixtures::VideoSpec video;
+    video.width = 320;
+    video.height = 180;
+    video.frameCount = 60;
+    video.content = fixtures::FrameContent::screenLike;
+    const QString movie = bundle_.filePath(QStringLiteral("screen.mov"));
+    ASSERT_TRUE(fixtures::writeTestMovie(movie, {video, std::nullopt, 0}));
+    const std::vector<ThumbnailStrip::Frame> fresh = ThumbnailStrip::generate(movie, 2.0, cacheDir(), 0.5, 60);
+    ASSERT_EQ(fresh.size(), 4u);
+    const std::vector<ThumbnailStrip::Frame> cached = ThumbnailStrip::generate(movie, 2.0, cacheDir(), 0.5, 60);
+    ASSERT_EQ(cached.size(), fresh.size());
+    for (std::size_t index = 0; index < fresh.size(); ++index) {
+        EXPECT_EQ(cached[index].time, fresh[index].time);
+        EXPECT_TRUE(cached[index].image == fresh[index].image) << "frame at " << fresh[index].time;
+    }
 }
 
 TEST_F(ThumbnailGenerateTest, MissingOrDamagedFilesAreMadeAgain)

@@ -188,9 +188,10 @@ QString CommandLine::helpText()
         QStringLiteral("  vorlen project list [--json]"),
         QStringLiteral("  vorlen project info <path.vorlen>"),
         QStringLiteral("  vorlen tool list [--json]"),
-        QStringLiteral("  vorlen export <path.vorlen> <out.mp4> [--preset "
+        QStringLiteral("  vorlen export <path.vorlen> <out.mp4|.mov|.gif|.m4a|.wav|.srt|.vtt> [--preset "
                        "youtube|social|web|draft|udemy|coursera|skillshare|<your profile>] [--resolution "
-                       "720|1080|1440|2160]"),
+                       "720|1080|1440|2160|canvas] [--format h264|hevc|prores] [--fps N] [--watermark|--no-watermark] "
+                       "[--gif|--audio|--srt]"),
         QStringLiteral("  vorlen export <path.vorlen> <folder> --nle [--formats fcpxml,otio,xml] [--fps 30] "
                        "[--no-cursor] [--no-camera] [--in-out]"),
         QStringLiteral("                                              (hand-off to another editor: FCPXML, OTIO and "

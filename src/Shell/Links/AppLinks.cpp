@@ -1,7 +1,7 @@
 #include "Shell/Links/AppLinks.h"
 
-#include <QDesktopServices>
 #include <QFile>
+#include <QProcess>
 #include <QSysInfo>
 
 #include <utility>
@@ -81,9 +81,37 @@ QByteArray fileContent(const QString& path)
     return file.read(64 * 1024);
 }
 
-bool desktopOpen(const QUrl& url)
+// xdg-open starts whatever it finds and says only through its exit status that nothing took the link (3 or 4);
+// QDesktopServices reports a started xdg-open as opened.
+AppLinks::UrlOpener desktopOpener(std::shared_ptr<AppLinks::Unanswered> unanswered)
 {
-    return QDesktopServices::openUrl(url);
+    return [unanswered = std::move(unanswered)](const QUrl& url) {
+        auto* opener = new QProcess;
+        const auto tell = [unanswered, url] {
+            if (*unanswered) {
+                (*unanswered)(url);
+            }
+        };
+        QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, tell](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                opener->deleteLater();
+                tell();
+            }
+        });
+        QObject::connect(opener, &QProcess::finished, opener,
+                         [opener, tell](int exitCode, QProcess::ExitStatus status) {
+                             opener->deleteLater();
+                             if (status != QProcess::NormalExit || exitCode != 0) {
+                                 tell();
+                             }
+                         });
+        opener->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        opener->setStandardOutputFile(QProcess::nullDevice());
+        const bool isMail = url.scheme() == QLatin1String("mailto");
+        opener->start(isMail ? QStringLiteral("xdg-email") : QStringLiteral("xdg-open"),
+                      {QString::fromUtf8(url.toEncoded())});
+        return true;
+    };
 }
 
 } // namespace
@@ -91,8 +119,20 @@ bool desktopOpen(const QUrl& url)
 AppLinks::AppLinks() : AppLinks(builtInSettings()) {}
 
 AppLinks::AppLinks(AppLinkSettings settings, UrlOpener open)
-    : settings_(std::move(settings)), open_(open ? std::move(open) : UrlOpener(desktopOpen))
+    : settings_(std::move(settings)), open_(open ? std::move(open) : desktopOpener(unanswered_))
 {
+}
+
+std::pair<QString, QString> AppLinks::unansweredText(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String("mailto")) {
+        return {QStringLiteral("Couldn't start an email"),
+                QStringLiteral("No mail program took the message. Set up a mail program, or write to %1 yourself.")
+                    .arg(url.path())};
+    }
+    return {QStringLiteral("Couldn't open the link"),
+            QStringLiteral("No web browser took the link. Set up a browser, or open %1 in one yourself.")
+                .arg(url.toString())};
 }
 
 AppLinkSettings AppLinks::builtInSettings()
@@ -217,8 +257,8 @@ void AppLinks::openPrivacy() const
 
 void AppLinks::open(const std::optional<QUrl>& url) const
 {
-    if (url) {
-        open_(*url);
+    if (url && !open_(*url) && *unanswered_) {
+        (*unanswered_)(*url);
     }
 }
 

@@ -4,7 +4,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace vorlen {
 
@@ -28,16 +30,23 @@ struct AppLinkSettings {
 
 // The links of the application menu (feedback and support mail, web site or roadmap, social profiles, privacy
 // page) and the texts they carry: the version and a one-line summary of the system for mail bodies. Opening a link
-// hands it to the desktop (the browser, the mail program).
+// hands it to the desktop (the browser through xdg-open, the mail program through xdg-email); when nothing takes it
+// the unanswered hook is told, so the person hears of it.
 // Thread: main thread only.
 class AppLinks {
 public:
     // Hands a link to the desktop; false when nothing took it.
     using UrlOpener = std::function<bool(const QUrl&)>;
+    // Told of a link no program took: at once when the opener says false, or once xdg-open or xdg-email failed
+    // (not started, or an exit status other than 0).
+    using Unanswered = std::function<void(const QUrl& url)>;
 
-    // The built-in settings, opening through QDesktopServices unless `open` is given.
+    // The built-in settings, opening through xdg-open and xdg-email unless `open` is given.
     AppLinks();
     explicit AppLinks(AppLinkSettings settings, UrlOpener open = {});
+    void setUnanswered(Unanswered unanswered) { *unanswered_ = std::move(unanswered); }
+    // What the person reads of an unanswered link: a title and a sentence naming the address.
+    static std::pair<QString, QString> unansweredText(const QUrl& url);
 
     static AppLinkSettings builtInSettings();
     const AppLinkSettings& settings() const { return settings_; }
@@ -81,6 +90,8 @@ private:
     void open(const std::optional<QUrl>& url) const;
 
     AppLinkSettings settings_;
+    // Shared with the desktop opener, which reports after the call returned.
+    std::shared_ptr<Unanswered> unanswered_ = std::make_shared<Unanswered>();
     UrlOpener open_;
 };
 

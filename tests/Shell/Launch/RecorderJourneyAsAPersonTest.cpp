@@ -141,26 +141,23 @@ protected:
         return texts;
     }
 
-    // A take on a machine too busy to record every picture is followed by an alert that says so, as its save is:
-    // the person reads it and presses OK. Any other alert, or this one for a take that repeated few pictures, fails.
-    void dismissBusyNote(const std::optional<RecordingInfo>& recording) const
+    // A take on a machine too busy to record every picture says so once: over the editor's preview, until the person
+    // puts it away with its Dismiss button; no alert repeats it. Any alert after the take fails.
+    void dismissBusyNote(const std::optional<RecordingInfo>& recording, const QString& editor) const
     {
         const std::optional<QString> busy =
             recording && recording->frameCount && recording->repeatedFrames
                 ? repeatedFramesWarning(*recording->repeatedFrames, *recording->frameCount, recording->frameRate)
                 : std::nullopt;
+        EXPECT_TRUE(alerts().isEmpty()) << alerts().join(QLatin1Char(' ')).toStdString();
         if (!busy) {
-            EXPECT_TRUE(alerts().isEmpty()) << alerts().join(QLatin1Char(' ')).toStdString();
             return;
         }
-        EXPECT_TRUE(test::waitUntil([&] { return alerts().contains(*busy); }))
-            << "no alert says the computer was too busy: " << alerts().join(QLatin1Char(' ')).toStdString();
-        for (const QString& text : alerts()) {
-            EXPECT_TRUE(text == kTakeSavedWithProblems || text == *busy || text.isEmpty())
-                << "another problem: " << text.toStdString();
-        }
-        EXPECT_TRUE(clickControl(control(kTakeSavedWithProblems, QStringLiteral("push button"), QStringLiteral("OK"))));
-        EXPECT_TRUE(test::waitUntil([&] { return alerts().isEmpty(); })) << "OK did not put the alert away";
+        EXPECT_TRUE(control(editor, QStringLiteral("label"), *busy).has_value())
+            << "the editor does not say the computer was too busy";
+        EXPECT_TRUE(clickControl(control(editor, QStringLiteral("push button"), QStringLiteral("Dismiss"))));
+        EXPECT_TRUE(test::waitUntil([&] { return !control(editor, QStringLiteral("label"), *busy, 1).has_value(); }))
+            << "Dismiss did not put the note away";
     }
 
     // The take being recorded carries a flag in its manifest.
@@ -227,7 +224,7 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return tree_->window(*application_, editorTitle(*saved)).has_value(); }));
         const Result<Project> project = ProjectBundle::load(*saved);
         EXPECT_TRUE(project) << (project ? "" : project.error().message.toStdString());
-        dismissBusyNote(project ? project->recording : std::nullopt);
+        dismissBusyNote(project ? project->recording : std::nullopt, editorTitle(*saved));
         if (project) {
             EXPECT_GT(project->duration(), 1.0) << mode.toStdString();
             EXPECT_EQ(project->clips.size(), 2u) << "the pause splits the " << mode.toStdString() << " take";

@@ -1,9 +1,17 @@
 #include "Shell/Links/AppLinks.h"
 
+#include "Core/ScopedEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +61,57 @@ TEST(AppLinksTest, MailLinkEncodesEveryReservedCharacterOfItsFields)
 
     EXPECT_FALSE(AppLinks::mailURL(QString(), QStringLiteral("s"), QStringLiteral("b")).has_value());
     EXPECT_FALSE(AppLinks::mailURL(QStringLiteral("  "), QStringLiteral("s"), QStringLiteral("b")).has_value());
+}
+
+// The desktop's own openers, here scripts of the test's own on PATH: xdg-open and xdg-email say through their exit
+// status (3: no program found) that nothing took the link, and the person is then told, naming the address.
+TEST(AppLinksTest, ALinkNoProgramTakesIsToldWithItsAddress)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const auto script = [&](const char* name, int status) {
+        QFile file(tools.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArrayLiteral("#!/bin/sh\necho \"$@\" >> \"$0.log\"\nexit ") + QByteArray::number(status) +
+                   '\n');
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    for (const int status : {3, 0}) {
+        SCOPED_TRACE(status);
+        script("xdg-open", status);
+        script("xdg-email", status);
+        const ScopedEnvironment path("PATH", QFile::encodeName(tools.path()) + ":/usr/bin:/bin");
+        AppLinks links(settingsWith(QStringLiteral("help@vorlen.app"), QString()));
+        std::vector<QUrl> unanswered;
+        links.setUnanswered([&](const QUrl& url) { unanswered.push_back(url); });
+        links.openRoadmap();
+        links.contactSupport();
+        QFile mailLog(tools.filePath(QStringLiteral("xdg-email.log")));
+        QFile openLog(tools.filePath(QStringLiteral("xdg-open.log")));
+        if (status != 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return unanswered.size() == 2; }, 10000));
+            std::sort(unanswered.begin(), unanswered.end(),
+                      [](const QUrl& a, const QUrl& b) { return a.scheme() < b.scheme(); });
+            EXPECT_EQ(unanswered[0], QUrl(QStringLiteral("https://vorlen.app")));
+            EXPECT_EQ(unanswered[1].scheme(), QStringLiteral("mailto"));
+            EXPECT_EQ(AppLinks::unansweredText(unanswered[0]),
+                      std::make_pair(QStringLiteral("Couldn't open the link"),
+                                     QStringLiteral("No web browser took the link. Set up a browser, or open "
+                                                    "https://vorlen.app in one yourself.")));
+            EXPECT_EQ(AppLinks::unansweredText(unanswered[1]),
+                      std::make_pair(QStringLiteral("Couldn't start an email"),
+                                     QStringLiteral("No mail program took the message. Set up a mail program, or "
+                                                    "write to help@vorlen.app yourself.")));
+        } else {
+            // Both ran and took their links: nothing is said.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return mailLog.exists() && openLog.exists(); }, 10000));
+            QTest::qWait(200);
+            EXPECT_TRUE(unanswered.empty());
+        }
+        QFile::remove(mailLog.fileName());
+        QFile::remove(openLog.fileName());
+    }
 }
 
 TEST(AppLinksTest, FeedbackGoesToTheSupportAddressWhenThereIsNoFeedbackAddress)
