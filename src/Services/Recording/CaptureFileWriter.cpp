@@ -234,8 +234,8 @@ double CaptureFileWriter::expectedBytesPerSecond(const MovieWriterSettings& scre
 {
     // Bits a pixel of each frame while much of the screen changes (a video playing, windows dragged), measured on
     // moving 1080p60 test pictures: x264 at CRF 18 "veryfast" 0.12, x265 at CRF 20 "superfast" no less; ProRes from
-    // its nominal rates. Scrolling text or a still screen writes a tenth of it or less, and the take's own rate takes over after
-    // its first seconds: until then the disk is planned for the most a take of these settings writes.
+    // its nominal rates. Scrolling text or a still screen writes a tenth of it or less, and the take's own rate takes
+    // over after its first seconds: until then the disk is planned for the most a take of these settings writes.
     using VideoCodec = MovieWriterSettings::VideoCodec;
     double bitsPerPixel = 0;
     switch (screen.videoCodec) {
