@@ -530,7 +530,7 @@ TEST_F(DesktopRecorderWaylandTest, APickerTheCompositorStopsCoveringTheScreenIsC
     QString alert;
     waitForShots(unused, &alert);
     EXPECT_EQ(alert, QStringLiteral("The picker could not cover the screen\n") +
-                         DesktopRecorderPickers::coverRefusal(QStringLiteral("HEADLESS-1")));
+                         DesktopRecorderPickers::coverRefusal(QStringLiteral("Display 1")));
     EXPECT_EQ(recorder_->picker(), nullptr);
 }
 
