@@ -140,6 +140,17 @@ private:
     Times& times_;
 };
 
+// A take of the whole first display at the bench's rate, without system audio, into `projects`.
+RecordingOptions displayTakeOptions(DesktopInfo& desktop, const QString& projects)
+{
+    const ShareableContent content = shareableContent(desktop.screens(), {});
+    RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()), projects);
+    options.projectsFolder = projects;
+    options.frameRate = kAgainstRate;
+    options.systemAudioSource = QStringLiteral("none");
+    return options;
+}
+
 // One take with the recording engine: the whole screen, no audio, input events on, as a user's screen-only take.
 // `encoderThreads` above 0 fixes x264's frame threads, to compare with a count the engine used before.
 void recordWithEngine(benchmark::State& state, const test::XServer& server, int seconds, int encoderThreads)
@@ -150,12 +161,7 @@ void recordWithEngine(benchmark::State& state, const test::XServer& server, int 
         state.SkipWithError(desktop.error().message.toStdString().c_str());
         return;
     }
-    const ShareableContent content = shareableContent((*desktop)->screens(), {});
-    RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()),
-                             projects.path());
-    options.projectsFolder = projects.path();
-    options.frameRate = kAgainstRate;
-    options.systemAudioSource = QStringLiteral("none");
+    const RecordingOptions options = displayTakeOptions(**desktop, projects.path());
     Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, CaptureSettings{});
     if (!made) {
         state.SkipWithError(made.error().message.toStdString().c_str());
@@ -382,13 +388,8 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
     if (!desktop) {
         return std::nullopt;
     }
-    const ShareableContent content = shareableContent((*desktop)->screens(), {});
-    RecordingOptions options(CaptureTarget::display(content.displays.front(), content.displays.size()),
-                             projects.path());
-    options.projectsFolder = projects.path();
-    options.frameRate = kAgainstRate;
-    options.systemAudioSource = QStringLiteral("none");
-    Result<std::unique_ptr<RecordingEngine>> made = RecordingEngine::create(options, CaptureSettings{});
+    Result<std::unique_ptr<RecordingEngine>> made =
+        RecordingEngine::create(displayTakeOptions(**desktop, projects.path()), CaptureSettings{});
     if (!made) {
         return std::nullopt;
     }
