@@ -242,20 +242,23 @@ void RecordingPillPanel::modelChanged()
         pulse_->start();
     }
     const QStringList& warnings = model_->warnings();
-    if (warnings.size() > shownWarnings_) {
-        if (isVisible()) {
-            if (!warningPanel_) {
-                warningPanel_ = std::make_unique<PillWarningPanel>();
-            }
-            // A warning joins those on the card until the person puts it away: one of the start (a nearly full
-            // disk) must not be replaced at once by the next.
-            if (!warningPanel_->isVisible()) {
-                firstOnCard_ = shownWarnings_;
-            }
-            warningPanel_->showWarning(warnings.mid(firstOnCard_).join(QLatin1Char('\n')), geometry(), avoided_);
+    // The first warning that is new or was told again in its place (the room left on the disk, corrected).
+    qsizetype firstChanged = -1;
+    for (qsizetype index = 0; index < warnings.size() && firstChanged < 0; ++index) {
+        if (index >= seenWarnings_.size() || warnings[index] != seenWarnings_[index]) {
+            firstChanged = index;
         }
-        shownWarnings_ = warnings.size();
     }
+    if (firstChanged >= 0 && isVisible()) {
+        if (!warningPanel_) {
+            warningPanel_ = std::make_unique<PillWarningPanel>();
+        }
+        // A warning joins those on the card until the person puts it away: one of the start (a nearly full disk)
+        // must not be replaced at once by the next. One told again comes back on the card with its new wording.
+        firstOnCard_ = warningPanel_->isVisible() ? std::min(firstOnCard_, firstChanged) : firstChanged;
+        warningPanel_->showWarning(warnings.mid(firstOnCard_).join(QLatin1Char('\n')), geometry(), avoided_);
+    }
+    seenWarnings_ = warnings;
     showWaiting();
     if (model_->flags() != shownFlags_) {
         shownFlags_ = model_->flags();

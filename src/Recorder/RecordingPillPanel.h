@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QRectF>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -19,10 +20,10 @@ class PillWarningPanel;
 
 // The floating pill of a take: the pulsing dot, the elapsed time, and pause or resume, stop, flag, restart and
 // discard. It draws its model and calls the model's callbacks; it never acts on the take itself. Dragging the
-// card's background moves it. Each new warning of the model shows on a card beside the pill (PillWarningPanel)
-// while the pill is shown; all of them are the pill's tooltip. While the take starts, what it waits for shows on
-// such a card with a Cancel button.
-// Thread: main thread only. The model outlives the panel's use of it (until detach()).
+// card's background moves it. Each new warning of the model, and each told again in its place, shows on a card
+// beside the pill (PillWarningPanel) while the pill is shown; all of them are the pill's tooltip. While the take
+// starts, what it waits for shows on such a card with a Cancel button. Thread: main thread only. The model outlives the
+// panel's use of it (until detach()).
 class RecordingPillPanel final : public CapturePanel {
     Q_OBJECT
 public:
@@ -72,7 +73,8 @@ private:
     double dotOpacity_ = 1;
     std::int64_t shownFlags_ = 0;
     bool isFlagPulsing_ = false;
-    qsizetype shownWarnings_ = 0;
+    // The model's warnings at the last change.
+    QStringList seenWarnings_;
     // The first of the take's warnings on the card now.
     qsizetype firstOnCard_ = 0;
     std::unique_ptr<PillWarningPanel> warningPanel_;

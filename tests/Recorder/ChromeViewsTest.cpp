@@ -127,6 +127,44 @@ TEST(RecordingPillPanelTest, EachNewWarningShowsBesideThePill)
     EXPECT_FALSE(card->isVisible());
 }
 
+// The room left on the disk told again as its estimate is corrected: the card says the new figure where the old
+// one was, with the warnings after it, and comes back with it when the person had put it away.
+TEST(RecordingPillPanelTest, TheRoomLeftIsToldAgainInItsPlaceOnTheCard)
+{
+    PillModel model;
+    RecordingPillPanel panel(model);
+    panel.move(400, 600);
+    panel.show();
+    const auto room = [](const char* left) {
+        return QStringLiteral(
+                   "The disk holding \u201c/home/ann/Vorlen\u201d is almost full: 90 MB free, room for about "
+                   "%1 more of recording. The recording stops by itself before the disk is full.")
+            .arg(QString::fromLatin1(left));
+    };
+    const QString microphone = QStringLiteral("The microphone is not recorded: it was unplugged.");
+    model.setRoomLeft(room("2 minutes"));
+    model.addWarning(microphone);
+    PillWarningPanel* card = panel.warningPanel();
+    ASSERT_NE(card, nullptr);
+
+    model.setRoomLeft(room("40 seconds"));
+    EXPECT_EQ(model.warnings(), QStringList({room("40 seconds"), microphone}));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->warning(), room("40 seconds") + QLatin1Char('\n') + microphone);
+    EXPECT_EQ(panel.toolTip(), card->warning());
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center().toPoint());
+    EXPECT_FALSE(card->isVisible());
+    model.setRoomLeft(room("10 seconds"));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->warning(), room("10 seconds") + QLatin1Char('\n') + microphone);
+    // The same sentence again changes nothing the person sees.
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->cardRect().center().toPoint());
+    model.setRoomLeft(room("10 seconds"));
+    EXPECT_FALSE(card->isVisible());
+    panel.detach();
+}
+
 // While the desktop is asked to share the screen, a card beside the starting pill says so and its Cancel gives the
 // start up; the card goes when the wait ends or the first frame comes.
 TEST(RecordingPillPanelTest, AStartWaitingOnTheDesktopSaysSoWithACancel)

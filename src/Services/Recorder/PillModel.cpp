@@ -46,6 +46,17 @@ void PillModel::addWarning(const QString& warning)
     changed();
 }
 
+void PillModel::setRoomLeft(const QString& warning)
+{
+    if (roomLeftIndex_ < 0) {
+        roomLeftIndex_ = warnings_.size();
+        warnings_.append(warning);
+    } else {
+        warnings_[roomLeftIndex_] = warning;
+    }
+    changed();
+}
+
 void PillModel::changed()
 {
     if (onChange) {

@@ -25,8 +25,8 @@ public:
     // for nothing outside the program.
     const QString& startNote() const { return startNote_; }
     std::int64_t flags() const { return flags_; }
-    // What the take goes on without (a microphone lost, clicks and keys not recorded), as the user reads it, oldest
-    // first.
+    // What the take goes on without (a microphone lost, clicks and keys not recorded) and the room left on its
+    // disk, as the user reads it, oldest first; the room left keeps its place when told again.
     const QStringList& warnings() const { return warnings_; }
 
     // Each calls onChange, also when the value stays the same.
@@ -36,6 +36,8 @@ public:
     void setStartNote(const QString& note);
     void setFlags(std::int64_t count);
     void addWarning(const QString& warning);
+    // The warning of the room left on the disk: the first joins the warnings, each later one takes its place.
+    void setRoomLeft(const QString& warning);
 
     // Called after every change of a field above.
     std::function<void()> onChange;
@@ -70,6 +72,8 @@ private:
     QString startNote_;
     std::int64_t flags_ = 0;
     QStringList warnings_;
+    // Where the room left is among the warnings; -1 before it is first told.
+    qsizetype roomLeftIndex_ = -1;
 };
 
 } // namespace vorlen

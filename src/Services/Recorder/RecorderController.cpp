@@ -560,6 +560,11 @@ void RecorderController::createTake(const RecordingOptions& options)
             current->pill.addWarning(warning);
         }
     };
+    take->engine->onRoomLeft = [weakTake](const QString& warning) {
+        if (const SessionPtr current = weakTake.lock()) {
+            current->pill.setRoomLeft(warning);
+        }
+    };
     take->engine->onStartNote = [weakTake](const QString& note) {
         if (const SessionPtr current = weakTake.lock()) {
             current->pill.setStartNote(note);

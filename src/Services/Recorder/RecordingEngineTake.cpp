@@ -115,6 +115,14 @@ void RecordingEngineTake::wire(RecordingEngineTake* self, RecordingEngine& engin
     };
     // Called on the thread that met the problem: only the weak token is touched there.
     engine.onProblem = [self, alive](const CaptureError& problem) {
+        if (problem.subject == CaptureError::Subject::roomLeft) {
+            onMainThread(alive, [self, warning = problem.errorDescription()] {
+                if (self->onRoomLeft) {
+                    self->onRoomLeft(warning);
+                }
+            });
+            return;
+        }
         if (problem.kind != CaptureError::Kind::writerFailed) {
             onMainThread(alive, [self, warning = problem.errorDescription()] {
                 if (self->onWarning) {

@@ -80,6 +80,9 @@ public:
     // Set before start(): a problem the take goes on with (a microphone or camera lost, input not recorded), as the
     // user reads it; the saved take's warnings repeat it.
     std::function<void(const QString& warning)> onWarning;
+    // Set before start(): how much recording the disk still has room for, as the user reads it; each one replaces
+    // the one before as the estimate is corrected.
+    std::function<void(const QString& warning)> onRoomLeft;
     // Set before start(): what the start waits for while the desktop is asked (to share the screen), as the user
     // reads it; an empty note once it no longer waits.
     std::function<void(const QString& note)> onStartNote;

@@ -16,6 +16,10 @@ struct CaptureError {
     QString text;
     // The library's own wording (FFmpeg, errno), logged and never shown.
     QString detail;
+    // A warning with a subject takes the place of the earlier one of the same subject wherever the take's warnings
+    // show: the room left on the disk, told again as the estimate is corrected.
+    enum class Subject { none, roomLeft };
+    Subject subject = Subject::none;
 
     static CaptureError writerFailed(QString detail, QString libraryDetail = {});
     static CaptureError permissionDenied(QString sentence);

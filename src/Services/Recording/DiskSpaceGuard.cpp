@@ -72,11 +72,27 @@ std::optional<DiskSpaceGuard::Notice> DiskSpaceGuard::check(double hostTime, dou
         hasStopped_ = true;
         return Notice{Level::reserved, *available, 0};
     }
-    if (!hasWarned_ && *available < warningBytes(limits_, rate)) {
-        hasWarned_ = true;
-        return Notice{Level::low, *available, double(*available - reserve) / rateOrMinimum(limits_, rate)};
+    const double secondsLeft = double(*available - reserve) / rateOrMinimum(limits_, rate);
+    const bool isFirst = !hasWarned_ && *available < warningBytes(limits_, rate);
+    if (!isFirst &&
+        !(hasWarned_ && isCorrection(limits_, toldSecondsLeft_, recordedSeconds - toldAtRecorded_, secondsLeft))) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    hasWarned_ = true;
+    toldSecondsLeft_ = secondsLeft;
+    toldAtRecorded_ = recordedSeconds;
+    return Notice{Level::low, *available, secondsLeft};
+}
+
+bool DiskSpaceGuard::isCorrection(const DiskSpaceLimits& limits, double toldSecondsLeft, double recordedSinceTold,
+                                  double secondsLeft)
+{
+    // What was told, counted down, may have run past zero while the take still had room.
+    const double expected = std::max(toldSecondsLeft - recordedSinceTold, 0.0);
+    const double moved = std::abs(secondsLeft - expected);
+    const QString wording = recordingLength(secondsLeft);
+    return moved > limits.correctionSeconds && moved > limits.correctionShare * expected &&
+           wording != recordingLength(expected) && wording != recordingLength(toldSecondsLeft);
 }
 
 QString DiskSpaceGuard::warningText(const Notice& notice, const QString& place)

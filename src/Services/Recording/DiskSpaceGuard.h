@@ -29,13 +29,19 @@ struct DiskSpaceLimits {
     double rateSettleSeconds = 3;
     // Host seconds between two looks at the disk.
     double checkIntervalSeconds = 0.5;
+    // Once the person was warned, the time left is told again when it moved from what was said (counted down since)
+    // by more than this share of it and at least correctionSeconds, and reads differently: a take that writes
+    // faster or slower than first planned, or a disk that another program fills.
+    double correctionShare = 0.2;
+    double correctionSeconds = 2;
 
     bool operator==(const DiskSpaceLimits&) const = default;
 };
 
-// Watches the free space of the disk a take writes to, as the take runs: says once when the free space falls to a
-// couple of minutes of recording above the reserve, and once when it falls to the reserve, where the take must stop
-// so that its files can still be finished. A take that starts on a disk already that full is told at its first look.
+// Watches the free space of the disk a take writes to, as the take runs: says when the free space falls to a
+// couple of minutes of recording above the reserve, again whenever the time left then said turns out materially
+// wrong, and once when it falls to the reserve, where the take must stop so that its files can still be finished.
+// A take that starts on a disk already that full is told at its first look.
 // Thread: one thread at a time (the capture writer's io lock).
 class DiskSpaceGuard {
 public:
@@ -74,10 +80,17 @@ public:
 
     // Looks at the disk when `hostTime` is at least the check interval after the last look (always at the first
     // call); `recordedSeconds` is the take's recorded length at that moment. Returns a notice the first time the
-    // free space is below the warning level and the first time it is at or below the reserve (the second without
-    // the first when the disk fills that fast); nothing else, and nothing while the disk cannot be measured. Blocks
-    // for a look at the disk and at the folder (a few system calls).
+    // free space is below the warning level, a low notice again each time the time left differs materially from
+    // the last one told, counted down by the recording since (isCorrection()), and one the first time it is at or
+    // below the reserve (the last without the others when the disk fills that fast); nothing else, and nothing
+    // while the disk cannot be measured. Blocks for a look at the disk and at the folder (a few system calls).
     std::optional<Notice> check(double hostTime, double recordedSeconds);
+
+    // Whether `secondsLeft` (now) is told again after `toldSecondsLeft` was, `recordedSinceTold` seconds ago: it
+    // moved from what was told, counted down, by more than the limits' share and seconds, and reads differently
+    // from both that and what was told.
+    static bool isCorrection(const DiskSpaceLimits& limits, double toldSecondsLeft, double recordedSinceTold,
+                             double secondsLeft);
 
     // The sentences the person reads, naming `place` (the folder the take is saved to).
     static QString warningText(const Notice& notice, const QString& place);
@@ -91,6 +104,9 @@ private:
     double lastLookHost_ = -std::numeric_limits<double>::infinity();
     bool hasWarned_ = false;
     bool hasStopped_ = false;
+    // The time left last told and the recorded seconds it was told at.
+    double toldSecondsLeft_ = 0;
+    double toldAtRecorded_ = 0;
 };
 
 } // namespace vorlen

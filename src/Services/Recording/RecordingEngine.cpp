@@ -171,9 +171,12 @@ QString RecordingEngine::savedPlace() const
 void RecordingEngine::diskSpaceNoticed(const DiskSpaceGuard::Notice& notice)
 {
     if (notice.level == DiskSpaceGuard::Level::low) {
-        // A warning while there is still time to act; the take itself is fine.
+        // A warning while there is still time to act; the take itself is fine. A corrected estimate replaces the
+        // one told before.
         if (onProblem) {
-            onProblem(CaptureError::targetUnavailable(DiskSpaceGuard::warningText(notice, savedPlace())));
+            CaptureError warning = CaptureError::targetUnavailable(DiskSpaceGuard::warningText(notice, savedPlace()));
+            warning.subject = CaptureError::Subject::roomLeft;
+            onProblem(warning);
         }
         return;
     }

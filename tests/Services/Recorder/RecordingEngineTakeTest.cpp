@@ -345,8 +345,9 @@ TEST_F(RecordingEngineTakeTest, ATakeThatLostPicturesSaysSoAfterTheSave)
     }
 }
 
-// The disk fills under a take: the pill warns while there is time, then the take ends itself before the disk is
-// full and is saved, and what the person reads after the save says why it is short.
+// The disk fills under a take: the pill warns while there is time, says the shorter time left in the same warning
+// when the disk fills faster than the take writes, then the take ends itself before the disk is full and is saved,
+// and what the person reads after the save says why it is short.
 TEST_F(RecordingEngineTakeTest, ADiskRunningLowWarnsOnThePillThenEndsAndSavesTheTake)
 {
     FilledDisk disk("size=16m");
@@ -358,6 +359,7 @@ TEST_F(RecordingEngineTakeTest, ADiskRunningLowWarnsOnThePillThenEndsAndSavesThe
     limits.minimumBytesPerSecond = 256 << 10;
     limits.reserveSeconds = 2;
     limits.warningSeconds = 4;
+    limits.correctionSeconds = 0.5;
     engines_.tuning.diskSpace = limits;
     const QString folder = disk.filePath(QStringLiteral("Projects"));
     controller_->optionsProvider = [folder](const CaptureTarget& target, bool) {
@@ -379,6 +381,16 @@ TEST_F(RecordingEngineTakeTest, ADiskRunningLowWarnsOnThePillThenEndsAndSavesThe
     ASSERT_TRUE(waitFor([pill] { return !pill->warnings().isEmpty(); }));
     EXPECT_TRUE(pill->warnings().front().contains(QStringLiteral("is almost full")))
         << pill->warnings().front().toStdString();
+    EXPECT_TRUE(controller_->isRecording());
+
+    // About a second and a quarter left where three were said.
+    const QString first = pill->warnings().front();
+    disk.fillLeaving(DiskSpaceGuard::reserveBytes(limits, 0) + (320 << 10));
+    ASSERT_TRUE(feed(kEngineTakeRate / 2));
+    ASSERT_TRUE(waitFor([pill, first] { return pill->warnings().front() != first; }));
+    ASSERT_EQ(pill->warnings().size(), 1) << pill->warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(pill->warnings().front().contains(QStringLiteral("room for about 1 second more")))
+        << first.toStdString() << " then " << pill->warnings().front().toStdString();
     EXPECT_TRUE(controller_->isRecording());
 
     disk.fillLeaving(DiskSpaceGuard::reserveBytes(limits, 0) - (128 << 10));

@@ -99,7 +99,32 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"aFullDiskAtTheFirstLookStopsAtOnce", {{100, 12 * kMiB, Notice{Level::reserved, 12 * kMiB, 0}}}, 1},
         GuardCase{"anUnknownDiskSaysNothing",
                   {{100, std::nullopt, std::nullopt}, {101, 50 * kMiB, Notice{Level::low, 50 * kMiB, 35}}},
-                  2}),
+                  2},
+        // Once warned, the time left is told again only when it moved from what was said, counted down since.
+        GuardCase{"countsDownAsSaid",
+                  {{101, 45 * kMiB, Notice{Level::low, 45 * kMiB, 30}},
+                   {111, 35 * kMiB, std::nullopt},
+                   {121, 25 * kMiB, std::nullopt},
+                   {130, 15 * kMiB, Notice{Level::reserved, 15 * kMiB, 0}}},
+                  4},
+        // Another program fills the disk: the person hears of the shorter time before the take stops.
+        GuardCase{"retellsWhenTheDiskFillsFaster",
+                  {{101, 45 * kMiB, Notice{Level::low, 45 * kMiB, 30}},
+                   {102, 25 * kMiB, Notice{Level::low, 25 * kMiB, 10}},
+                   {103, 24 * kMiB, std::nullopt},
+                   {104, 15 * kMiB, Notice{Level::reserved, 15 * kMiB, 0}}},
+                  4},
+        // Moves of a few seconds, or of a small share of what was said, are not worth a new sentence.
+        GuardCase{"keepsSmallMovesToItself",
+                  {{101, 45 * kMiB, Notice{Level::low, 45 * kMiB, 30}},
+                   {102, 42 * kMiB, std::nullopt},
+                   {103, 40 * kMiB, std::nullopt}},
+                  3},
+        // The person made room meanwhile: more time than the 10 s counted down to.
+        GuardCase{
+            "retellsRoomMadeMeanwhile",
+            {{101, 45 * kMiB, Notice{Level::low, 45 * kMiB, 30}}, {121, 50 * kMiB, Notice{Level::low, 50 * kMiB, 35}}},
+            2}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A take that writes more than the minimum rate keeps more free: 10 s recorded into 40 MiB of files is 4 MiB a
@@ -151,13 +176,40 @@ TEST(DiskSpaceGuard, TheExpectedRateCountsUntilTheTakesOwnRateIsKnown)
     ASSERT_TRUE(low);
     EXPECT_EQ(low->level, Level::low);
     EXPECT_NEAR(low->secondsLeft, 0.25, 1e-9);
-    // Ten recorded seconds wrote only 20 MiB: the reserve shrinks to 20 MiB and the take goes on.
+    // Ten recorded seconds wrote only 20 MiB: the reserve shrinks to 20 MiB and the take goes on, told that it
+    // has room for 2.5 s more, not the quarter second said.
     freeNow = 25 * kMiB;
-    EXPECT_EQ(early.check(101, 10), std::nullopt);
+    const std::optional<Notice> corrected = early.check(101, 10);
+    ASSERT_TRUE(corrected);
+    EXPECT_EQ(corrected->level, Level::low);
+    EXPECT_NEAR(corrected->secondsLeft, 2.5, 1e-9);
     freeNow = 20 * kMiB;
     const std::optional<Notice> reserved = early.check(102, 10);
     ASSERT_TRUE(reserved);
     EXPECT_EQ(reserved->level, Level::reserved);
+}
+
+// What reads the same to the person is not told again, however far the figure moved within it.
+TEST(DiskSpaceGuard, ACorrectionReadsDifferently)
+{
+    const DiskSpaceLimits limits;
+    struct CorrectionCase {
+        double told;
+        double since;
+        double now;
+        bool isCorrection;
+    };
+    for (const CorrectionCase& row : std::vector<CorrectionCase>{
+             {100, 0, 140, false}, // both "about 2 minutes"
+             {150, 0, 125, false}, // "3 minutes" and "2 minutes", but within a fifth
+             {100, 0, 30, true},
+             {40, 0, 70, true},
+             {100, 30, 110, false}, // more than the 70 s counted down to, but what the card says already
+             {10, 15, 12, true},    // the time said has run out
+             {1.5, 0, 0.2, false}}) {
+        EXPECT_EQ(DiskSpaceGuard::isCorrection(limits, row.told, row.since, row.now), row.isCorrection)
+            << row.told << " then " << row.now << " after " << row.since;
+    }
 }
 
 TEST(CaptureFileWriterRate, TheExpectedRateFollowsSizeFrameRateCodecAndSound)
