@@ -799,6 +799,86 @@ TEST_F(RecordAsAPersonTest, ATakeOnANearlyFullDiskWarnsAsItStarts)
     EXPECT_TRUE(windowNamed(QStringLiteral("Recording controls"))) << "the take stopped";
 }
 
+// What the card beside the pill says of the room left: the recorded seconds in "room for about N seconds more" (or
+// minutes), and how often the sentence is on the card; nothing while no card shows.
+struct RoomLeftCard {
+    QString text;
+    double seconds = 0;
+    int sentences = 0;
+};
+
+std::optional<RoomLeftCard> roomLeftOn(const test::AccessibleTree& tree, const test::Accessible& application)
+{
+    const std::optional<test::Accessible> card = tree.window(application, QStringLiteral("Recording warning"));
+    if (!card || !tree.isShowing(*card)) {
+        return std::nullopt;
+    }
+    RoomLeftCard room{tree.description(*card), 0, 0};
+    static const QRegularExpression figure(QStringLiteral("room for about (\\d+) (second|seconds|minutes) more"));
+    const QRegularExpressionMatch match = figure.match(room.text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    room.seconds = match.captured(1).toDouble() * (match.captured(2) == QLatin1String("minutes") ? 60 : 1);
+    room.sentences = int(room.text.count(QStringLiteral("is almost full")));
+    return room;
+}
+
+// Another program fills the disk under a take that was warned as it started: the room left shrinks faster than the
+// take writes, and the card the person sees says the shorter time in place of the first, before the take stops
+// itself.
+TEST_F(RecordAsAPersonTest, AFillingDiskShortensTheTimeOnTheCardBeforeTheTakeStops)
+{
+    FilledDisk disk("size=90m");
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    ASSERT_NO_FATAL_FAILURE(recordAnAreaOn(disk));
+    test::waitForProgramOnTheBus(*tree_, app_, application_);
+    ASSERT_TRUE(application_);
+    std::optional<RoomLeftCard> first;
+    ASSERT_TRUE(test::waitUntil([&] { return (first = roomLeftOn(*tree_, *application_)).has_value(); }))
+        << "no card saying the room left";
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+
+    // A megabyte every fifth of a second, many times what the take writes, until the card says less than the time
+    // first said, counted down.
+    std::optional<RoomLeftCard> shorter;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            disk.fillLeaving(disk.availableBytes() - (1 << 20));
+            QThread::msleep(200);
+            const std::optional<RoomLeftCard> now = roomLeftOn(*tree_, *application_);
+            if (now && now->seconds < 0.7 * (first->seconds - sinceFirst.elapsed() / 1000.0)) {
+                shorter = now;
+            }
+            return shorter || !windowNamed(QStringLiteral("Recording controls"));
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(shorter) << "the take stopped while the card still said: " << first->text.toStdString();
+    EXPECT_TRUE(windowNamed(QStringLiteral("Recording controls"))) << "the take stopped before it was told";
+    EXPECT_EQ(shorter->sentences, 1) << "the corrected time was stacked on the card: " << shorter->text.toStdString();
+    EXPECT_EQ(xdotool({"search", "--onlyvisible", "--name", "^Recording warning$"})
+                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                  .size(),
+              1);
+    if (const QString screenshot = qEnvironmentVariable("VORLEN_RECORD_SCREENSHOT"); !screenshot.isEmpty()) {
+        screen().save(screenshot);
+    }
+
+    // The filling goes on: the take stops itself and is saved with what it holds.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            disk.fillLeaving(disk.availableBytes() - (1 << 20));
+            QThread::msleep(200);
+            return !windowNamed(QStringLiteral("Recording controls"));
+        },
+        std::chrono::seconds(60)))
+        << "the take ran on into the space kept for finishing it";
+    EXPECT_TRUE(waitForSavedTake()) << "the stopped take was not saved";
+}
+
 // The disk under the projects folder fills mid-take: the take stops at once, not at its planned end, says why, and
 // what was written is kept: saved, or left for the offer of interrupted takes.
 TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWritten)
