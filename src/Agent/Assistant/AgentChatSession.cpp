@@ -22,6 +22,7 @@ namespace vorlen {
 struct AgentChatSession::Turn {
     std::shared_ptr<TurnCancel> cancel = std::make_shared<TurnCancel>();
     std::shared_ptr<bool> alive;
+    QString request;
     // Seconds the offline model's removals took out of the timeline so far in this turn.
     double removedSeconds = 0;
 };
@@ -163,9 +164,11 @@ bool AgentChatSession::isCurrent(const std::shared_ptr<Turn>& turn) const
 
 std::shared_ptr<AgentChatSession::Turn> AgentChatSession::beginTurn(const QString& request)
 {
+    failedRequest_.reset();
     append(Entry::Kind::user, request);
     auto turn = std::make_shared<Turn>();
     turn->alive = alive_;
+    turn->request = request;
     turn_ = turn;
     setBusy(true);
     return turn;
@@ -189,7 +192,10 @@ void AgentChatSession::send(const QString& text, const LLMClient& client)
         history_.push_back(LLMClient::Message::system(systemPrompt()));
     }
     closeUnansweredToolCalls(history_);
-    history_.push_back(LLMClient::Message::user(request));
+    // The same request again after it got no answer is asked once in the conversation, not twice.
+    if (!isUnansweredRequest(history_, request)) {
+        history_.push_back(LLMClient::Message::user(request));
+    }
     // Runs until its first request is in flight, then on the event loop; it ends itself.
     cloudTurn(std::move(turn), client);
 }
@@ -219,6 +225,7 @@ void AgentChatSession::reset()
         old->cancel->cancel();
     }
     entries_.clear();
+    failedRequest_.reset();
     history_.clear();
     onDevice_.reset();
     onDeviceTurn_.reset();
@@ -248,6 +255,7 @@ QCoro::Task<void> AgentChatSession::cloudTurn(std::shared_ptr<Turn> turn, LLMCli
             break;
         }
         if (!reply) {
+            failedRequest_ = turn->request;
             append(Entry::Kind::error, reply.error().description());
             break;
         }
@@ -326,6 +334,7 @@ QCoro::Task<void> AgentChatSession::onDeviceTurn(std::shared_ptr<Turn> turn, QSt
     } else if (answer.error().kind == LLMClient::Failure::Kind::notConfigured) {
         append(Entry::Kind::error, OnDeviceAgent::availability().detail);
     } else {
+        failedRequest_ = request;
         append(Entry::Kind::error, answer.error().description());
     }
     endTurn(turn);

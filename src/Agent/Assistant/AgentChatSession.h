@@ -64,6 +64,10 @@ public:
 
     const std::vector<Entry>& entries() const { return entries_; }
     bool busy() const { return busy_; }
+    // The request of the last turn when the model's answer to it failed (none in time, refused, broken, or
+    // abandoned by stop()), so that it can be sent again as it was; none while a turn runs, after reset(), and
+    // after a turn that ended otherwise.
+    const std::optional<QString>& failedRequest() const { return failedRequest_; }
     const QString& projectURL() const { return projectURL_; }
 
     // Starts a cloud turn with `text` (trimmed) and returns at once. An empty text, or a call while busy, does
@@ -140,6 +144,7 @@ private:
     QString projectURL_;
     std::vector<Entry> entries_;
     bool busy_ = false;
+    std::optional<QString> failedRequest_;
     std::vector<LLMClient::Message> history_;
     std::shared_ptr<Turn> turn_;
     std::shared_ptr<OnDeviceConversation> onDevice_;

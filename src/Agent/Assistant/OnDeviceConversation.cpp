@@ -21,6 +21,11 @@ bool onDeviceIsCancelled(const std::shared_ptr<TurnCancel>& cancel)
 
 } // namespace
 
+bool isUnansweredRequest(const std::vector<LLMClient::Message>& messages, const QString& request)
+{
+    return !messages.empty() && messages.back() == LLMClient::Message::user(request);
+}
+
 void closeUnansweredToolCalls(std::vector<LLMClient::Message>& messages)
 {
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
@@ -73,7 +78,9 @@ QCoro::Task<Result<QString, LLMClient::Failure>> OnDeviceConversation::respond(Q
         startSession();
     }
     closeUnansweredToolCalls(messages_);
-    messages_.push_back(LLMClient::Message::user(prompt));
+    if (!isUnansweredRequest(messages_, prompt)) {
+        messages_.push_back(LLMClient::Message::user(prompt));
+    }
     Result<QString, LLMClient::Failure> answered = co_await answer(*client, cancel);
     if (!answered && answered.error().isContextOverflow() && !onDeviceIsCancelled(cancel)) {
         startSession();

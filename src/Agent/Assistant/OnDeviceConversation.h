@@ -56,4 +56,7 @@ private:
 // so the next request is a well-formed conversation.
 void closeUnansweredToolCalls(std::vector<LLMClient::Message>& messages);
 
+// Whether the conversation ends with `request` asked and not answered: the request it failed on, being sent again.
+bool isUnansweredRequest(const std::vector<LLMClient::Message>& messages, const QString& request);
+
 } // namespace vorlen

@@ -140,6 +140,17 @@ QPushButton* textButton(const QString& text, double pixels, QFont::Weight weight
     return button;
 }
 
+// A small button of the transcript's rows: Stop, Try Again.
+QPushButton* smallButton(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setFont(Theme::font(11, QFont::Medium));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 5px; "
+                                         "padding: 2px 10px; }")
+                              .arg(Theme::text().name(QColor::HexArgb), Theme::controlBG().name(QColor::HexArgb)));
+    return button;
+}
+
 // The composer's field: Return sends, Shift+Return breaks the line; it grows from one to six lines.
 class ComposerField : public QPlainTextEdit {
 public:
@@ -303,6 +314,21 @@ void AIAgentPanel::send(const QString& text)
         return;
     }
     composer_->clear();
+    route(request);
+}
+
+void AIAgentPanel::tryAgain()
+{
+    const std::optional<QString> request = session_->failedRequest();
+    if (!request || session_->busy()) {
+        return;
+    }
+    // What the person has typed since stays in the composer.
+    route(*request);
+}
+
+void AIAgentPanel::route(const QString& request)
+{
     // The tools read project.json: what the person sees must be on disk first.
     model_.save();
     switch (activeEngine()) {
@@ -681,10 +707,22 @@ QWidget* AIAgentPanel::makeTranscript()
             line->addWidget(
                 new SymbolTile(QStringLiteral("exclamationmark.triangle.fill"), 12, Theme::danger(), QSize(14, 14)), 0,
                 Qt::AlignTop);
+            auto* texts = new QVBoxLayout;
+            texts->setContentsMargins(0, 0, 0, 0);
+            texts->setSpacing(6);
             QLabel* text = panelText(entry.text, 12, QFont::Normal, Theme::danger());
             text->setWordWrap(true);
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            line->addWidget(text, 1);
+            texts->addWidget(text);
+            // The request that got no answer is sent again as it was, with one click.
+            if (&entry == &session_->entries().back() && session_->failedRequest() && !session_->busy()) {
+                QPushButton* again = smallButton(QStringLiteral("Try Again"));
+                again->setObjectName(QStringLiteral("tryAgainButton"));
+                again->setToolTip(QStringLiteral("Send \u201c%1\u201d again").arg(*session_->failedRequest()));
+                connect(again, &QAbstractButton::clicked, this, [this] { tryAgain(); });
+                texts->addWidget(again, 0, Qt::AlignLeft);
+            }
+            line->addLayout(texts, 1);
             column->addWidget(row);
             break;
         }
@@ -718,12 +756,8 @@ QWidget* AIAgentPanel::makeTranscript()
         line->addWidget(spinner);
         line->addWidget(panelText(QStringLiteral("Working\u2026"), 12, QFont::Normal, Theme::textSecondary()));
         line->addStretch(1);
-        auto* stop = new QPushButton(QStringLiteral("Stop"));
+        QPushButton* stop = smallButton(QStringLiteral("Stop"));
         stop->setObjectName(QStringLiteral("stopButton"));
-        stop->setFont(Theme::font(11, QFont::Medium));
-        stop->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 5px; "
-                                           "padding: 2px 10px; }")
-                                .arg(Theme::text().name(QColor::HexArgb), Theme::controlBG().name(QColor::HexArgb)));
         connect(stop, &QAbstractButton::clicked, this, [this] { session_->stop(); });
         line->addWidget(stop);
         column->addWidget(row);

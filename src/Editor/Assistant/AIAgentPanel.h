@@ -32,11 +32,11 @@ class IconButton;
 //
 // While the chat is empty the panel shows a welcome card (providers, the engine in use, suggestions), afterwards
 // the transcript: the keyword engine's bubbles first, then the session's rows, then a busy row with Stop while a
-// turn runs. Each time the editor shows the panel again (its showAIAgent flag turning on) the panel starts afresh:
-// a new session, empty transcripts and composer, a client from the settings and a new reading of the offline
-// model. A turn still running in the old session goes on to its end. The keyring's key is read off the main
-// thread when the panel is first shown and again only when the key is stored or deleted in this process; a
-// preference change rebuilds the client around the key already read.
+// turn runs. When the model's answer to the last request failed, its error row offers Try Again. Each time the editor
+// shows the panel again (its showAIAgent flag turning on) the panel starts afresh: a new session, empty transcripts and
+// composer, a client from the settings and a new reading of the offline model. A turn still running in the old session
+// goes on to its end. The keyring's key is read off the main thread when the panel is first shown and again only when
+// the key is stored or deleted in this process; a preference change rebuilds the client around the key already read.
 // Thread: main thread only.
 class AIAgentPanel : public QWidget {
     Q_OBJECT
@@ -59,6 +59,9 @@ public:
     // Sends one request (trimmed). Does nothing for an empty request or while a turn runs; otherwise empties the
     // composer, saves the project (a failed save shows its status message and the request goes on) and routes it.
     void send(const QString& text);
+    // Sends the request of the turn whose answer failed (AgentChatSession::failedRequest()) again, as the error
+    // row's Try Again does; the composer keeps what it holds. Does nothing without one or while a turn runs.
+    void tryAgain();
 
     AgentChatSession& session() const { return *session_; }
     // The keyword engine's transcript: true for the user's message, false for the reply.
@@ -75,6 +78,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Saves the project and hands the request to the engine that answers now.
+    void route(const QString& request);
     void startAfresh();
     void replaceSession();
     void rebuildClient();

@@ -245,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, AIAgentPanelFailureTest,
                                                          "AI request failed (500): upstream exploded"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(AIAgentPanelTest, AServiceThatNeverAnswersIsGivenUpOnWithARowSayingSoAndTheNextRequestGoesOut)
+// A request that got no answer is not lost: the error row's Try Again sends it as it was, once in the
+// conversation, and leaves what the person typed since in the composer.
+TEST_F(AIAgentPanelTest, AServiceThatNeverAnswersIsGivenUpOnWithARowSayingSoAndTryAgainSendsTheRequestAgain)
 {
     // The time-out shortened from 120 s through the environment the client reads.
     const QByteArray saved = qgetenv("VORLEN_AI_TIMEOUT_SECONDS");
@@ -262,12 +264,29 @@ TEST_F(AIAgentPanelTest, AServiceThatNeverAnswersIsGivenUpOnWithARowSayingSoAndT
         errors.front()->accessibleName(),
         QStringLiteral("The model server at %1 did not answer within 1 second. Try again.").arg(server_.baseURL()));
     saveScreen(QStringLiteral("agent-timed-out"));
+    EXPECT_EQ(panel().session().failedRequest(), QStringLiteral("Zoom in on every click"));
+    const std::vector<QPushButton*> again = shown<QPushButton>(QStringLiteral("tryAgainButton"));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.front()->text(), QStringLiteral("Try Again"));
 
+    panel().composer()->setPlainText(QStringLiteral("and then"));
     server_.enqueue(LoopbackChatServer::words(QStringLiteral("Done.")));
-    typeRequest(QStringLiteral("Zoom in on every click"));
+    QTest::mouseClick(again.front(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return server_.requests().size() == 2u; }));
     ASSERT_TRUE(waitIdle());
+    QApplication::processEvents();
     EXPECT_EQ(shown(QStringLiteral("replyBubble")).size(), 1u);
-    EXPECT_EQ(server_.requests().size(), 2u);
+    EXPECT_TRUE(shown(QStringLiteral("tryAgainButton")).empty()) << "an answered request is offered again";
+    EXPECT_EQ(panel().composer()->toPlainText(), QStringLiteral("and then"));
+    const JSONValue sent = server_.requests()[1].json();
+    const JSONValue* messages = sent[QStringLiteral("messages")];
+    ASSERT_TRUE(messages != nullptr && messages->arrayValue() != nullptr);
+    int asked = 0;
+    for (const JSONValue& message : *messages->arrayValue()) {
+        const JSONValue* content = message[QStringLiteral("content")];
+        asked += content != nullptr && content->stringValue() == QStringLiteral("Zoom in on every click");
+    }
+    EXPECT_EQ(asked, 1) << "the request is asked twice in the conversation";
     if (saved.isNull()) {
         qunsetenv("VORLEN_AI_TIMEOUT_SECONDS");
     } else {
