@@ -246,13 +246,21 @@ INSTANTIATE_TEST_SUITE_P(Rows, AIAgentPanelFailureTest,
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A request that got no answer is not lost: the error row's Try Again sends it as it was, once in the
-// conversation, and leaves what the person typed since in the composer.
-TEST_F(AIAgentPanelTest, AServiceThatNeverAnswersIsGivenUpOnWithARowSayingSoAndTryAgainSendsTheRequestAgain)
+// conversation, and leaves what the person typed since in the composer. The connected model and the local one.
+class AIAgentPanelTimeOutTest : public AIAgentPanelTest, public testing::WithParamInterface<AgentEngine> {};
+
+TEST_P(AIAgentPanelTimeOutTest, AServiceThatNeverAnswersIsGivenUpOnWithARowSayingSoAndTryAgainSendsTheRequestAgain)
 {
     // The time-out shortened from 120 s through the environment the client reads.
     const QByteArray saved = qgetenv("VORLEN_AI_TIMEOUT_SECONDS");
     qputenv("VORLEN_AI_TIMEOUT_SECONDS", "1");
+    if (GetParam() == AgentEngine::onDevice) {
+        localModel(true);
+        server_.setModels({QStringLiteral("local-model")});
+        ASSERT_TRUE(Prefs::set(Prefs::agentEngine, QStringLiteral("ondevice")).has_value());
+    }
     reopen();
+    ASSERT_TRUE(eventually([&] { return panel().activeEngine() == GetParam(); }));
     server_.enqueue(LoopbackChatServer::silent());
     typeRequest(QStringLiteral("Zoom in on every click"));
     ASSERT_TRUE(eventually([&] { return !server_.requests().empty(); }));
@@ -287,12 +295,18 @@ TEST_F(AIAgentPanelTest, AServiceThatNeverAnswersIsGivenUpOnWithARowSayingSoAndT
         asked += content != nullptr && content->stringValue() == QStringLiteral("Zoom in on every click");
     }
     EXPECT_EQ(asked, 1) << "the request is asked twice in the conversation";
+    EXPECT_EQ(panel().session().failedRequest(), std::nullopt);
     if (saved.isNull()) {
         qunsetenv("VORLEN_AI_TIMEOUT_SECONDS");
     } else {
         qputenv("VORLEN_AI_TIMEOUT_SECONDS", saved);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, AIAgentPanelTimeOutTest, testing::Values(AgentEngine::cloud, AgentEngine::onDevice),
+                         [](const auto& row) {
+                             return std::string(row.param == AgentEngine::cloud ? "connectedModel" : "localModel");
+                         });
 
 TEST_F(AIAgentPanelTest, WhileATurnRunsNothingElseIsSentAndStopEndsIt)
 {
