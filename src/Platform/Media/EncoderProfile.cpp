@@ -154,14 +154,30 @@ const char* x265PresetName(Settings::Preset preset)
     return "faster";
 }
 
+// The frame threads x265 starts by itself for a pool of `threads` (with its rows in wavefront).
+int x265OwnFrameThreads(int threads)
+{
+    return threads >= 32 ? 5 : threads >= 16 ? 4 : threads >= 8 ? 3 : threads >= 4 ? 2 : 1;
+}
+
+// A frame thread starts on its frame while the frames it refers to are still being coded, row by row. With more of
+// them than half the frame's rows of 64-pixel blocks, x265 made a file of another size now and then on a loaded
+// machine: at 320 x 200 (four rows) on a pool of 10, its own three frame threads changed the file in 4 of 50
+// exports run five at a time, two in none of 60 and one in none of 82; at 1080p its three gave the same file in 8
+// of 8. A movie that small keeps the pool busy with its rows alone, so it loses no speed by fewer.
+int x265FrameThreadsInStep(int height)
+{
+    return std::max(1, (std::max(height, 1) + 63) / 64 / 2);
+}
+
 // A size sample keeps the export's rate control and analysis and only ends the SAO search early (limit-sao). On the
 // 12-second demo at "faster" the middle 2 s took 11 % less CPU for a file 1.3 % smaller, and the estimate's error
 // against the export moved by at most 0.9 points at CRF 18, 21 and 27; SAO off saved 13 % but moved it by up to 3.6.
 QByteArray x265Parameters(const Settings& settings, int coreCount)
 {
     // x265 ignores the thread count and CPU affinity; its pool size is the only limit it honours.
-    QByteArray parameters =
-        "log-level=error:pools=" + QByteArray::number(settings.threads > 0 ? settings.threads : coreCount);
+    const int pool = settings.threads > 0 ? settings.threads : coreCount;
+    QByteArray parameters = "log-level=error:pools=" + QByteArray::number(pool);
     if (!settings.allowFrameReordering) {
         parameters += ":bframes=0";
     }
@@ -173,6 +189,8 @@ QByteArray x265Parameters(const Settings& settings, int coreCount)
         const auto [lookAhead, frameThreads] = boundedDelay(*delay, 20, std::max(1, (coreCount + 2) / 3));
         parameters +=
             ":rc-lookahead=" + QByteArray::number(lookAhead) + ":frame-threads=" + QByteArray::number(frameThreads);
+    } else if (const int inStep = x265FrameThreadsInStep(settings.height); inStep < x265OwnFrameThreads(pool)) {
+        parameters += ":frame-threads=" + QByteArray::number(inStep);
     }
     return parameters;
 }

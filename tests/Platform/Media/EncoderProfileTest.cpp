@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 namespace vorlen {
@@ -134,6 +136,31 @@ TEST(VideoEncoderProfileTest, ADelayBoundCapsTheLookAheadAndTheFrameThreads)
         << option(videoEncoderProfile(hevc, 16), "x265-params").constData();
     hevc.maxEncoderDelay = 0;
     EXPECT_FALSE(option(videoEncoderProfile(hevc, 16), "x265-params").contains("frame-threads"));
+}
+
+// A small movie gets no more x265 frame threads than half its rows of blocks, which keeps its size the same on a
+// loaded machine; a large one keeps x265's own count.
+TEST(VideoEncoderProfileTest, AnExportOfFewRowsHasFewerX265FrameThreads)
+{
+    struct Row {
+        int height;
+        int cores;
+        const char* frameThreads; // none: x265's own count
+    };
+    for (const Row& row : std::vector<Row>{{200, 15, "frame-threads=2"},
+                                           {200, 4, nullptr}, // x265's own two
+                                           {100, 15, "frame-threads=1"},
+                                           {360, 15, nullptr},
+                                           {1080, 16, nullptr}}) {
+        const QByteArray parameters =
+            option(videoEncoderProfile(video(Settings::VideoCodec::hevc, 320, row.height), row.cores), "x265-params");
+        if (row.frameThreads == nullptr) {
+            EXPECT_FALSE(parameters.contains("frame-threads")) << row.height << ": " << parameters.constData();
+        } else {
+            EXPECT_TRUE(parameters.endsWith(QByteArray(":") + row.frameThreads))
+                << row.height << ": " << parameters.constData();
+        }
+    }
 }
 
 TEST(VideoEncoderProfileTest, SettingsOverrideThreadsRateAndReordering)
