@@ -164,7 +164,8 @@ int x265OwnFrameThreads(int threads)
 // them than half the frame's rows of 64-pixel blocks, x265 made a file of another size now and then on a loaded
 // machine: at 320 x 200 (four rows) on a pool of 10, its own three frame threads changed the file in 4 of 50
 // exports run five at a time, two in none of 60 and one in none of 82; at 1080p its three gave the same file in 8
-// of 8. A movie that small keeps the pool busy with its rows alone, so it loses no speed by fewer.
+// of 8. A movie that small loses no speed by fewer: its 240 frames took 0.59-0.62 s with two, 0.58-0.59 s with
+// three.
 int x265FrameThreadsInStep(int height)
 {
     return std::max(1, (std::max(height, 1) + 63) / 64 / 2);
