@@ -15,9 +15,9 @@ class ChromeButton;
 // The latest warning of a running take (its disk almost full, a source it goes on without) on a card beside the
 // recording pill: above it, or below it when the screen has no room above or the recorded area is there. It is not
 // shown where it would cover the recorded area (it would be in the recording). It stays for the rest of the take;
-// a click on the card puts it away until the next warning, or until one on it is told again with new figures. The same
-// card tells what a starting take waits for, with a Cancel button; that one stays until the wait ends. Thread: main
-// thread only.
+// a click on the card puts it away until the next warning, or until one on it is told again with new figures.
+// The same card tells what a starting take waits for, with a Cancel button; that one stays until the wait ends.
+// Thread: main thread only.
 class PillWarningPanel final : public CapturePanel {
     Q_OBJECT
 public:

@@ -22,8 +22,8 @@ class PillWarningPanel;
 // discard. It draws its model and calls the model's callbacks; it never acts on the take itself. Dragging the
 // card's background moves it. Each new warning of the model, and each told again in its place, shows on a card
 // beside the pill (PillWarningPanel) while the pill is shown; all of them are the pill's tooltip. While the take
-// starts, what it waits for shows on such a card with a Cancel button. Thread: main thread only. The model outlives the
-// panel's use of it (until detach()).
+// starts, what it waits for shows on such a card with a Cancel button.
+// Thread: main thread only. The model outlives the panel's use of it (until detach()).
 class RecordingPillPanel final : public CapturePanel {
     Q_OBJECT
 public:

@@ -32,11 +32,12 @@ class IconButton;
 //
 // While the chat is empty the panel shows a welcome card (providers, the engine in use, suggestions), afterwards
 // the transcript: the keyword engine's bubbles first, then the session's rows, then a busy row with Stop while a
-// turn runs. When the model's answer to the last request failed, its error row offers Try Again. Each time the editor
-// shows the panel again (its showAIAgent flag turning on) the panel starts afresh: a new session, empty transcripts and
-// composer, a client from the settings and a new reading of the offline model. A turn still running in the old session
-// goes on to its end. The keyring's key is read off the main thread when the panel is first shown and again only when
-// the key is stored or deleted in this process; a preference change rebuilds the client around the key already read.
+// turn runs; when the model's answer to the last request failed, its error row offers Try Again. Each time the
+// editor shows the panel again (its showAIAgent flag turning on) the panel starts afresh: a new session, empty
+// transcripts and composer, a client from the settings and a new reading of the offline model. A turn still
+// running in the old session goes on to its end. The keyring's key is read off the main thread when the panel is
+// first shown and again only when the key is stored or deleted in this process; a preference change rebuilds the
+// client around the key already read.
 // Thread: main thread only.
 class AIAgentPanel : public QWidget {
     Q_OBJECT

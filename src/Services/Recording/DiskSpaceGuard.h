@@ -30,7 +30,7 @@ struct DiskSpaceLimits {
     // Host seconds between two looks at the disk.
     double checkIntervalSeconds = 0.5;
     // Once the person was warned, the time left is told again when it moved from what was said (counted down since)
-    // by more than this share of it and at least correctionSeconds, and reads differently: a take that writes
+    // by more than this share of it and more than correctionSeconds, and reads differently: a take that writes
     // faster or slower than first planned, or a disk that another program fills.
     double correctionShare = 0.2;
     double correctionSeconds = 2;
