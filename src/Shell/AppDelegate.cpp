@@ -481,6 +481,14 @@ void AppDelegate::endRequested()
     }
 }
 
+void AppDelegate::displayLost()
+{
+    isEnding_ = true;
+    if (parts_.finishTakeNow) {
+        parts_.finishTakeNow();
+    }
+}
+
 void AppDelegate::sessionEnding()
 {
     // Without a take the session's own end quits the application as usual.
@@ -688,7 +696,12 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
         QThreadPool::globalInstance()->waitForDone();
         LibraryModel::releaseShared();
     };
-    endOnDisplayLoss = &endRun;
+    // Once the display has gone no event loop runs again, so a take is saved without one before the rest ends.
+    std::function<void()> endWithoutDisplay = [&app, &endRun] {
+        app.displayLost();
+        endRun();
+    };
+    endOnDisplayLoss = &endWithoutDisplay;
     handlerBeforeDisplayWatch = qInstallMessageHandler(watchForDisplayLoss);
     const int status = QApplication::exec();
     qInstallMessageHandler(handlerBeforeDisplayWatch);

@@ -3,9 +3,13 @@
 #include "Services/Recorder/TakeEngine.h"
 #include "Services/Recording/RecordingEngine.h"
 
+#include <QString>
+
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vorlen {
@@ -13,7 +17,7 @@ namespace vorlen {
 // The recorder controller's take engine over the recording engine. start() makes the engine with its work folder
 // and then runs `startSources`, which attaches the capture sources that feed it, both on a pool thread so the main
 // thread never waits for a device; the take counts as running once that answered, without waiting for a first
-// frame. stop() saves on a pool thread and answers on the main thread.
+// frame. stop() saves on a pool thread and answers on the main thread, from its loop or from awaitStop().
 // abort() while the engine starts gives up its wait on the desktop at once.
 // A failure of the screen movie while recording (the disk full, the encoder broken) ends the take as a stream
 // that stopped, so the user gets the error while the work folder is kept.
@@ -40,6 +44,7 @@ public:
     void markStop(double hostTime) override;
     void flag(double hostTime) override;
     void stop(double hostTime, std::function<void(Result<TakeOutput>)> done) override;
+    bool awaitStop() override;
     void abort() override;
     std::optional<QString> keptWorkFolder() const override { return keptFolder_; }
 
@@ -53,6 +58,15 @@ private:
     // lives. Any thread, before the engine starts.
     static void wire(RecordingEngineTake* self, RecordingEngine& engine, const std::weak_ptr<int>& alive);
 
+    // The outcome of a save, filled on its pool thread and taken by whichever answers first on the main thread.
+    struct StopOutcome {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<Result<TakeOutput>> result;
+    };
+    // Waits for `outcome` and gives it to the stop's `done`, unless that stop has been answered already.
+    void answerStop(const std::shared_ptr<StopOutcome>& outcome);
+
     const RecordingOptions options_;
     const RecordingEngine::Tuning tuning_;
     const std::optional<CaptureSettings> settings_;
@@ -60,6 +74,10 @@ private:
     bool isStarted_ = false;
     bool isAborted_ = false;
     std::optional<QString> keptFolder_;
+    // The stop waiting for its answer; empty before stop() and once answered.
+    std::shared_ptr<StopOutcome> stopOutcome_;
+    std::function<void(Result<TakeOutput>)> stopDone_;
+    QString stopFolder_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Set by abort() while the engine starts on its pool thread, which gives up a wait on the desktop at once.
     std::shared_ptr<std::atomic<bool>> startCancelled_ = std::make_shared<std::atomic<bool>>(false);
