@@ -193,45 +193,45 @@ void RecordingEngineTake::stop(double hostTime, std::function<void(Result<TakeOu
     Q_ASSERT(isRunning());
     isStarted_ = false;
     stopFolder_ = engine_->workFolder();
-    stopDone_ = std::move(done);
     auto outcome = std::make_shared<StopOutcome>();
+    outcome->done = std::move(done);
     stopOutcome_ = outcome;
     // The engine stays alive on the pool thread until its save has ended, even if this take goes first.
     QThreadPool::globalInstance()->start(
-        [this, engine = engine_, hostTime, outcome, alive = std::weak_ptr<int>(alive_)] {
+        [this, engine = engine_, hostTime, outcome = std::move(outcome), alive = std::weak_ptr<int>(alive_)] {
             Result<RecordingOutput> saved = engine->stop(hostTime);
             {
                 const std::scoped_lock lock(outcome->mutex);
                 outcome->result = saved ? Result<TakeOutput>(takeOutput(*saved)) : Result<TakeOutput>(saved.error());
             }
             outcome->ready.notify_all();
-            onMainThread(alive, [this, outcome] { answerStop(outcome); });
+            onMainThread(alive, [this, outcome] { answerStop(*outcome); });
         });
 }
 
 bool RecordingEngineTake::awaitStop()
 {
-    if (!stopOutcome_) {
+    const std::shared_ptr<StopOutcome> outcome = stopOutcome_.lock();
+    if (!outcome || !outcome->done) {
         return false;
     }
-    answerStop(std::shared_ptr<StopOutcome>(stopOutcome_));
+    answerStop(*outcome);
     return true;
 }
 
-void RecordingEngineTake::answerStop(const std::shared_ptr<StopOutcome>& outcome)
+void RecordingEngineTake::answerStop(StopOutcome& outcome)
 {
-    if (outcome != stopOutcome_) {
+    if (!outcome.done) {
         return;
     }
-    std::unique_lock lock(outcome->mutex);
-    outcome->ready.wait(lock, [&outcome] { return outcome->result.has_value(); });
-    Result<TakeOutput> result = std::move(*outcome->result);
+    std::unique_lock lock(outcome.mutex);
+    outcome.ready.wait(lock, [&outcome] { return outcome.result.has_value(); });
+    Result<TakeOutput> result = std::move(*outcome.result);
     lock.unlock();
-    stopOutcome_.reset();
     if (!result && QDir(stopFolder_).exists()) {
         keptFolder_ = stopFolder_;
     }
-    std::exchange(stopDone_, {})(std::move(result));
+    std::exchange(outcome.done, {})(std::move(result));
 }
 
 void RecordingEngineTake::abort()

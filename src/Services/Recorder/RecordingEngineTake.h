@@ -58,14 +58,16 @@ private:
     // lives. Any thread, before the engine starts.
     static void wire(RecordingEngineTake* self, RecordingEngine& engine, const std::weak_ptr<int>& alive);
 
-    // The outcome of a save, filled on its pool thread and taken by whichever answers first on the main thread.
+    // A save under way: its outcome, filled on its pool thread, and the stop's `done`, which whoever answers first
+    // on the main thread (the loop or awaitStop()) calls with it.
     struct StopOutcome {
         std::mutex mutex;
         std::condition_variable ready;
-        std::optional<Result<TakeOutput>> result;
+        std::optional<Result<TakeOutput>> result;     // guarded by mutex
+        std::function<void(Result<TakeOutput>)> done; // main thread; empty once answered
     };
-    // Waits for `outcome` and gives it to the stop's `done`, unless that stop has been answered already.
-    void answerStop(const std::shared_ptr<StopOutcome>& outcome);
+    // Waits for the outcome and gives it to `done`, unless the stop has been answered already.
+    void answerStop(StopOutcome& outcome);
 
     const RecordingOptions options_;
     const RecordingEngine::Tuning tuning_;
@@ -74,9 +76,8 @@ private:
     bool isStarted_ = false;
     bool isAborted_ = false;
     std::optional<QString> keptFolder_;
-    // The stop waiting for its answer; empty before stop() and once answered.
-    std::shared_ptr<StopOutcome> stopOutcome_;
-    std::function<void(Result<TakeOutput>)> stopDone_;
+    // Held by the save and its answer, not by the take: `done` may hold what holds the take.
+    std::weak_ptr<StopOutcome> stopOutcome_;
     QString stopFolder_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Set by abort() while the engine starts on its pool thread, which gives up a wait on the desktop at once.
