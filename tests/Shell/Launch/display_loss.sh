@@ -8,7 +8,8 @@
 # Prints one line per run and a count per case.
 #   display_loss.sh VORLEN RUNS [editor|take ...]
 # VORLEN is the `vorlen` launcher; RUNS the runs of each signal in each case (the delays spread over 0–50 ms).
-# SIGNALS names the signals to send (TERM HUP INT when unset). Exits 77 (skipped) without Xvfb, openbox or xdotool.
+# SIGNALS names the signals to send (TERM HUP INT when unset; "none" sends none after the display's loss). Exits 77
+# (skipped) without Xvfb, openbox, xdotool, ffprobe or python3.
 set -uo pipefail
 # Job control: each program started in a process group of its own, as from a desktop (a script's background job
 # would ignore SIGINT, and what one of them sends to its group would reach the others).
@@ -168,7 +169,7 @@ run_once() {
     fi
     kill -KILL "$xvfb"
     [ "$delay" -gt 0 ] && sleep "$(printf '0.%03d' "$delay")"
-    kill "-$signal" "$app" 2>/dev/null
+    [ "$signal" = none ] || kill "-$signal" "$app" 2>/dev/null
     local status=0 ended=0
     for _ in $(seq 600); do
         if ! kill -0 "$app" 2>/dev/null; then
@@ -195,12 +196,13 @@ run_once() {
     if [ $status -gt 128 ]; then
         outcome="killed by signal $((status - 128))"
     fi
-    local saved="" unsaved=""
+    local saved="" unsaved=0 missing
     if [ "$kind" = take ]; then
-        if unsaved=$(take_saved); then
+        if missing=$(take_saved 2>&1); then
             saved=", the take saved"
         else
-            saved=", the take NOT SAVED: $unsaved"
+            saved=", the take NOT SAVED: $missing"
+            unsaved=1
         fi
     fi
     local own=0
@@ -214,7 +216,7 @@ run_once() {
         return 1
     fi
     echo "$kind $signal ${delay}ms: $outcome$saved"
-    if [ -n "$unsaved" ]; then
+    if [ $unsaved = 1 ]; then
         tail -n 20 "$work/err"
         return 1
     fi
