@@ -6,6 +6,7 @@
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
+#include "Platform/Process/FileDescriptor.h"
 #include "Platform/Process/LaunchLog.h"
 #include "Platform/Process/TerminationSignals.h"
 #include "Services/Recording/CaptureExclusions.h"
@@ -642,6 +643,9 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
         }
     }
 
+    // A display server that dies between a thread's requests must fail its next write with EPIPE (which xcb takes as
+    // the connection's end), not end the process with SIGPIPE before a running take is saved.
+    StandardStreams::ignoreBrokenPipes();
     prepareEditorApplication();
     appDelegateTrustCertificatesNamedByEnvironment();
     QApplication::setQuitOnLastWindowClosed(false);
