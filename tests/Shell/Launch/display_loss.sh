@@ -149,7 +149,9 @@ run_once() {
         ready="DISPLAY=$display xdotool search --onlyvisible --name '^Recording toolbar\$' >/dev/null 2>&1"
     fi
     if ! wait_for "$ready" 120; then
-        echo "$kind $signal ${delay}ms: the program never showed"
+        local server="its X server $display still ran"
+        kill -0 "$xvfb" 2>/dev/null || server="its X server $display had ended"
+        echo "$kind $signal ${delay}ms: the program never showed ($server)"
         tail -n 20 "$work/err"
         return 1
     fi
