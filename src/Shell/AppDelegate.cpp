@@ -6,6 +6,7 @@
 #include "Editor/Model/EditorModel.h"
 #include "Editor/Window/EditorWindowController.h"
 #include "Editor/Window/QtEditorDialogs.h"
+#include "Platform/Process/FileDescriptor.h"
 #include "Platform/Process/LaunchLog.h"
 #include "Platform/Process/TerminationSignals.h"
 #include "Services/Recording/CaptureExclusions.h"
@@ -481,6 +482,14 @@ void AppDelegate::endRequested()
     }
 }
 
+void AppDelegate::displayLost()
+{
+    isEnding_ = true;
+    if (parts_.finishTakeNow) {
+        parts_.finishTakeNow();
+    }
+}
+
 void AppDelegate::sessionEnding()
 {
     // Without a take the session's own end quits the application as usual.
@@ -634,6 +643,9 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
         }
     }
 
+    // A display server that dies between a thread's requests must fail its next write with EPIPE (which xcb takes as
+    // the connection's end), not end the process with SIGPIPE before a running take is saved.
+    StandardStreams::ignoreBrokenPipes();
     prepareEditorApplication();
     appDelegateTrustCertificatesNamedByEnvironment();
     QApplication::setQuitOnLastWindowClosed(false);
@@ -688,7 +700,12 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
         QThreadPool::globalInstance()->waitForDone();
         LibraryModel::releaseShared();
     };
-    endOnDisplayLoss = &endRun;
+    // Once the display has gone no event loop runs again, so a take is saved without one before the rest ends.
+    std::function<void()> endWithoutDisplay = [&app, &endRun] {
+        app.displayLost();
+        endRun();
+    };
+    endOnDisplayLoss = &endWithoutDisplay;
     handlerBeforeDisplayWatch = qInstallMessageHandler(watchForDisplayLoss);
     const int status = QApplication::exec();
     qInstallMessageHandler(handlerBeforeDisplayWatch);

@@ -88,6 +88,9 @@ struct AppShellParts {
     // Before the application ends on a signal or with the session: saves a running take as Stop does and calls
     // `done` once it is saved or has failed (at once without one).
     std::function<void(std::function<void()> done)> finishTakeBeforeQuit;
+    // The same once the main loop will not run again (the display went): saves a running take, also one whose
+    // save was already under way, and returns once it is saved or has failed.
+    std::function<void()> finishTakeNow;
 };
 
 // The application from launch to the end: the sign-in gate, the one-time start of the services in a fixed order,
@@ -140,6 +143,9 @@ public:
     // running take is stopped and saved as Stop does, then the application quits with status 0. Later calls do
     // nothing more; the same signal again ends the process at once.
     void endRequested();
+    // The display went: the process ends once this returns, and no event loop runs again. A running take, also one
+    // whose stop a signal has begun, is saved here and now as endRequested() saves it.
+    void displayLost();
 
     // The session ended elsewhere: waits while a take runs (re-checking every sessionRecheckMilliseconds), then
     // stops usage, tells the user and relaunches.

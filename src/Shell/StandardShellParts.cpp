@@ -177,6 +177,7 @@ void useRecorder(AppShellParts& parts, AppRouter& router, const std::shared_ptr<
     parts.finishTakeBeforeQuit = [recorder](std::function<void()> done) {
         recorder->controller().finishTakeBeforeQuit(std::move(done));
     };
+    parts.finishTakeNow = [recorder] { recorder->controller().finishTakeNow(); };
     // Usage statistics while signed in: started and stopped by the launch through the account hooks.
     installUsage(
         parts.account, router, [recorder] { return recorder->controller().isRecording(); }, accountUsageLink());

@@ -721,6 +721,23 @@ void RecorderController::finishTakeBeforeQuit(std::function<void()> done)
     }
 }
 
+void RecorderController::finishTakeNow()
+{
+    const SessionPtr take = session_;
+    if (!take) {
+        return;
+    }
+    if (!quitAfterTake_) {
+        // Nobody is left to see an editor or an alert: what became of the take goes to the log.
+        quitAfterTake_ = [] {};
+    }
+    if (!take->isStopping) {
+        beginStop(*take);
+    }
+    finish(take);
+    take->engine->awaitStop();
+}
+
 bool RecorderController::confirm(const RecorderQuestion& question)
 {
     if (confirmHandler) {
@@ -745,14 +762,22 @@ void RecorderController::stopRecording(bool fromPill)
             return;
         }
     }
-    take->isStopping = true;
-    const double stopHost = services_.clock.now();
-    take->engine->markStop(stopHost);
-    services_.clock.post(weakly([this, take, stopHost] { finish(take, stopHost); }));
+    beginStop(*take);
+    services_.clock.post(weakly([this, take] { finish(take); }));
 }
 
-void RecorderController::finish(const SessionPtr& take, double stopHost)
+void RecorderController::beginStop(RecordingSession& take)
 {
+    take.isStopping = true;
+    take.stopHost = services_.clock.now();
+    take.engine->markStop(*take.stopHost);
+}
+
+void RecorderController::finish(const SessionPtr& take)
+{
+    if (!take->stopHost || std::exchange(take->isFinishing, true)) {
+        return;
+    }
     tearDownUI(*take);
     if (!take->engine->isRunning()) {
         take->engine->abort();
@@ -769,7 +794,7 @@ void RecorderController::finish(const SessionPtr& take, double stopHost)
             saveFailed(take, output.error());
         }
     };
-    take->engine->stop(stopHost, weakly(answered));
+    take->engine->stop(*take->stopHost, weakly(answered));
 }
 
 void RecorderController::saveFailed(const SessionPtr& take, Error error)

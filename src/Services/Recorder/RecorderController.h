@@ -131,6 +131,10 @@ public:
     // keeps the take for recovery at the next start). `done` is called once the take has been saved or has failed,
     // and at once without a take. A take still starting ends unsaved, as a stop then does.
     void finishTakeBeforeQuit(std::function<void()> done);
+    // For when the main loop will not run again (the display went, and the process ends once this returns): the
+    // current take is stopped and saved as finishTakeBeforeQuit() does, here and now, also one whose stop was already
+    // under way; returns once it is saved or has failed, after letting a quit that waited for it go on.
+    void finishTakeNow();
 
 private:
     using SessionPtr = std::shared_ptr<RecordingSession>;
@@ -167,7 +171,10 @@ private:
     DisplayInfo screenFor(const CaptureTarget& target) const;
 
     bool confirm(const RecorderQuestion& question);
-    void finish(const SessionPtr& take, double stopHost);
+    // Marks the stop of a running take at this moment.
+    void beginStop(RecordingSession& take);
+    // Saves a stopping take, once.
+    void finish(const SessionPtr& take);
     void saved(const SessionPtr& take, const TakeOutput& output);
     void saveFailed(const SessionPtr& take, Error error);
     void abort(const SessionPtr& take);

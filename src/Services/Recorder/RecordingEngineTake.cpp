@@ -200,25 +200,46 @@ void RecordingEngineTake::stop(double hostTime, std::function<void(Result<TakeOu
 {
     Q_ASSERT(isRunning());
     isStarted_ = false;
-    const QString folder = engine_->workFolder();
+    stopFolder_ = engine_->workFolder();
+    auto outcome = std::make_shared<StopOutcome>();
+    outcome->done = std::move(done);
+    stopOutcome_ = outcome;
     // The engine stays alive on the pool thread until its save has ended, even if this take goes first.
-    QThreadPool::globalInstance()->start([this, engine = engine_, hostTime, folder, done = std::move(done),
-                                          alive = std::weak_ptr<int>(alive_)]() mutable {
-        Result<RecordingOutput> saved = engine->stop(hostTime);
-        Result<TakeOutput> outcome = saved ? Result<TakeOutput>(takeOutput(*saved)) : Result<TakeOutput>(saved.error());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, folder, done = std::move(done), outcome = std::move(outcome)]() mutable {
-                if (!alive.lock()) {
-                    return;
-                }
-                if (!outcome && QDir(folder).exists()) {
-                    keptFolder_ = folder;
-                }
-                done(std::move(outcome));
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [this, engine = engine_, hostTime, outcome = std::move(outcome), alive = std::weak_ptr<int>(alive_)] {
+            Result<RecordingOutput> saved = engine->stop(hostTime);
+            {
+                const std::scoped_lock lock(outcome->mutex);
+                outcome->result = saved ? Result<TakeOutput>(takeOutput(*saved)) : Result<TakeOutput>(saved.error());
+            }
+            outcome->ready.notify_all();
+            onMainThread(alive, [this, outcome] { answerStop(*outcome); });
+        });
+}
+
+bool RecordingEngineTake::awaitStop()
+{
+    const std::shared_ptr<StopOutcome> outcome = stopOutcome_.lock();
+    if (!outcome || !outcome->done) {
+        return false;
+    }
+    answerStop(*outcome);
+    return true;
+}
+
+void RecordingEngineTake::answerStop(StopOutcome& outcome)
+{
+    if (!outcome.done) {
+        return;
+    }
+    std::unique_lock lock(outcome.mutex);
+    outcome.ready.wait(lock, [&outcome] { return outcome.result.has_value(); });
+    Result<TakeOutput> result = std::move(*outcome.result);
+    lock.unlock();
+    if (!result && QDir(stopFolder_).exists()) {
+        keptFolder_ = stopFolder_;
+    }
+    std::exchange(outcome.done, {})(std::move(result));
 }
 
 void RecordingEngineTake::abort()

@@ -3,9 +3,13 @@
 #include "Services/Recorder/TakeEngine.h"
 #include "Services/Recording/RecordingEngine.h"
 
+#include <QString>
+
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace vorlen {
@@ -13,7 +17,7 @@ namespace vorlen {
 // The recorder controller's take engine over the recording engine. start() makes the engine with its work folder
 // and then runs `startSources`, which attaches the capture sources that feed it, both on a pool thread so the main
 // thread never waits for a device; the take counts as running once that answered, without waiting for a first
-// frame. stop() saves on a pool thread and answers on the main thread.
+// frame. stop() saves on a pool thread and answers on the main thread, from its loop or from awaitStop().
 // abort() while the engine starts gives up its wait on the desktop at once.
 // A failure of the screen movie while recording (the disk full, the encoder broken) ends the take as a stream
 // that stopped, so the user gets the error while the work folder is kept.
@@ -40,6 +44,7 @@ public:
     void markStop(double hostTime) override;
     void flag(double hostTime) override;
     void stop(double hostTime, std::function<void(Result<TakeOutput>)> done) override;
+    bool awaitStop() override;
     void abort() override;
     std::optional<QString> keptWorkFolder() const override { return keptFolder_; }
 
@@ -53,6 +58,17 @@ private:
     // lives. Any thread, before the engine starts.
     static void wire(RecordingEngineTake* self, RecordingEngine& engine, const std::weak_ptr<int>& alive);
 
+    // A save under way: its outcome, filled on its pool thread, and the stop's `done`, which whoever answers first
+    // on the main thread (the loop or awaitStop()) calls with it.
+    struct StopOutcome {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::optional<Result<TakeOutput>> result;     // guarded by mutex
+        std::function<void(Result<TakeOutput>)> done; // main thread; empty once answered
+    };
+    // Waits for the outcome and gives it to `done`, unless the stop has been answered already.
+    void answerStop(StopOutcome& outcome);
+
     const RecordingOptions options_;
     const RecordingEngine::Tuning tuning_;
     const std::optional<CaptureSettings> settings_;
@@ -60,6 +76,9 @@ private:
     bool isStarted_ = false;
     bool isAborted_ = false;
     std::optional<QString> keptFolder_;
+    // Held by the save and its answer, not by the take: `done` may hold what holds the take.
+    std::weak_ptr<StopOutcome> stopOutcome_;
+    QString stopFolder_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // Set by abort() while the engine starts on its pool thread, which gives up a wait on the desktop at once.
     std::shared_ptr<std::atomic<bool>> startCancelled_ = std::make_shared<std::atomic<bool>>(false);

@@ -67,6 +67,10 @@ public:
     // folder is kept for recovery (keptWorkFolder()), except when no frame was ever captured. Call once, on a
     // running engine.
     virtual void stop(double hostTime, std::function<void(Result<TakeOutput>)> done) = 0;
+    // For when the main loop will not run again (the display went, and the process ends once the caller returns):
+    // waits for the save of a stop() under way and calls its `done` now, on this thread, in place of the loop; the
+    // loop's own answer then does nothing. False when no stop waits for its answer. Blocks while the save runs.
+    virtual bool awaitStop() = 0;
     // Stops everything and deletes the work folder; nothing is saved, nothing is called back. Never fails; safe to
     // call more than once.
     virtual void abort() = 0;

@@ -139,6 +139,8 @@ struct FakeEngineState {
     std::optional<QString> keptFolder;
     std::function<void(Result<void>)> pendingStart;
     std::function<void(Result<TakeOutput>)> pendingStop;
+    // What awaitStop() answers a pending stop with, as the real engine answers once its save has ended.
+    Result<TakeOutput> awaitedSave = TakeOutput{QStringLiteral("/p/Take.vorlen"), 4, 1920, 1080};
     // Filled by the engine while it lives.
     std::function<void()>* onFirstFrame = nullptr;
     std::function<void(const std::optional<Error>&)>* onStreamStopped = nullptr;
@@ -238,6 +240,15 @@ public:
         state_->isRunning = false;
         state_->stopHost = hostTime;
         state_->pendingStop = std::move(done);
+    }
+    bool awaitStop() override
+    {
+        if (!state_->pendingStop) {
+            return false;
+        }
+        state_->log->append(QStringLiteral("engine.awaitStop"));
+        state_->completeStop(state_->awaitedSave);
+        return true;
     }
     void abort() override
     {

@@ -619,6 +619,71 @@ TEST_F(RecorderTest, QuittingSavesTheTakeFirstAndOpensNothing)
     EXPECT_EQ(controller->state(), State::idle);
 }
 
+// The display goes and the main loop never runs again: the take is saved there and then, once, whatever point its
+// stop had reached (a signal's or a stopped stream's stop posted, or its save already running).
+TEST_F(RecorderTest, DisplayLossSavesTheTakeWithoutTheMainLoop)
+{
+    enum class Before { nothing, signalPosted, signalSaving, streamStopped };
+    const struct {
+        Before before;
+        const char* name;
+    } cases[] = {{Before::nothing, "a running take"},
+                 {Before::signalPosted, "a signal's stop not yet run"},
+                 {Before::signalSaving, "a signal's stop saving"},
+                 {Before::streamStopped, "a stream that stopped by itself"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        startTake();
+        clock.advance(3);
+        const double stoppedAt = clock.now();
+        int quits = 0;
+        if (c.before == Before::signalPosted || c.before == Before::signalSaving) {
+            controller->finishTakeBeforeQuit([&] { ++quits; });
+        }
+        if (c.before == Before::signalSaving) {
+            clock.settle();
+        }
+        if (c.before == Before::streamStopped) {
+            (*engines.last().onStreamStopped)(std::nullopt);
+        }
+        takeLog();
+        controller->finishTakeNow();
+        const QStringList log = takeLog();
+        EXPECT_EQ(engines.last().stopHost, stoppedAt);
+        EXPECT_EQ(log.count(QStringLiteral("engine.stop")), c.before == Before::signalSaving ? 0 : 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("engine.awaitStop")));
+        EXPECT_TRUE(log.contains(QStringLiteral("log: Vorlen: the recording was saved in /p/Take.vorlen")))
+            << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("editor /p/Take.vorlen")));
+        EXPECT_EQ(quits, c.before == Before::signalPosted || c.before == Before::signalSaving ? 1 : 0);
+        EXPECT_EQ(controller->state(), State::idle);
+        // What the loop would still have run changes nothing.
+        clock.settle();
+        EXPECT_EQ(takeLog(), QStringList());
+        EXPECT_EQ(quits, c.before == Before::signalPosted || c.before == Before::signalSaving ? 1 : 0);
+        controller.reset();
+        clock.clear();
+    }
+
+    // Without a take nothing happens; a failed save keeps the take for the next start and says so in the log only.
+    make();
+    controller->finishTakeNow();
+    EXPECT_EQ(takeLog(), QStringList());
+    startTake();
+    engines.last().awaitedSave = CaptureError::writerFailed(QStringLiteral("No space left on device")).toError();
+    takeLog();
+    controller->finishTakeNow();
+    const QStringList failed = takeLog();
+    EXPECT_TRUE(failed.contains(QStringLiteral("log: Vorlen: Recording failed: Could not write the recording: No "
+                                               "space left on device. The recording was kept in %1 and will be "
+                                               "offered for recovery.")
+                                    .arg(quotedForMessage(engines.last().options->workFolder))))
+        << failed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(failed.contains(QStringLiteral("toolbar.show")));
+    EXPECT_EQ(controller->state(), State::idle);
+}
+
 TEST_F(RecorderTest, StreamThatStopsByItselfStopsTheTakeWithoutAsking)
 {
     setPref(Prefs::confirmBeforeStop, true);

@@ -181,6 +181,39 @@ TEST_F(RecordingEngineTakeTest, ATakeIsSavedAsABundle)
     EXPECT_TRUE(TakeRecovery::interruptedTakes(projects()).empty());
 }
 
+// The display goes and no event loop runs again: the take is saved before finishTakeNow() returns, whether its
+// save had not begun or was already running on its pool thread, and is answered once.
+TEST_F(RecordingEngineTakeTest, ATakeIsSavedWithoutTheMainLoop)
+{
+    int saves = 0;
+    controller_->onRecordingSaved = [this, &saves](const QString& url) {
+        saved_ = url;
+        ++saves;
+    };
+    for (const bool wasSaving : {false, true}) {
+        SCOPED_TRACE(wasSaving ? "its save running" : "its save not begun");
+        saved_.reset();
+        saves = 0;
+        startTake();
+        ASSERT_TRUE(feed(kEngineTakeRate));
+        if (wasSaving) {
+            controller_->stopRecording();
+            clock_.settle();
+        }
+        controller_->finishTakeNow();
+        ASSERT_TRUE(saved_) << (failed_ ? failed_->message.toStdString() : std::string("no answer"));
+        EXPECT_EQ(controller_->state(), RecorderController::State::idle);
+        const Result<Project> project = ProjectBundle::load(*saved_);
+        ASSERT_TRUE(project);
+        ASSERT_TRUE(project->recording);
+        EXPECT_EQ(project->recording->frameCount, kEngineTakeRate);
+        EXPECT_TRUE(TakeRecovery::interruptedTakes(projects()).empty());
+        QCoreApplication::processEvents();
+        clock_.settle();
+        EXPECT_EQ(saves, 1);
+    }
+}
+
 TEST_F(RecordingEngineTakeTest, AFailedSaveKeepsTheTakeForRecovery)
 {
     // A plain file where the bundle should go stops even a privileged user.

@@ -1,5 +1,6 @@
 #include "Services/Recording/CaptureFileWriter.h"
 
+#include "KilledChild.h"
 #include "Platform/WrittenMedia.h"
 #include "Services/Recording/TakeProbe.h"
 
@@ -12,14 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <random>
 #include <thread>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vorlen {
 namespace {
@@ -100,37 +97,20 @@ TEST(CaptureFileWriterCrashTest, AKilledTakeStillPlaysUpToItsLastFragment)
     const QTemporaryDir folder;
     const QString screen = QDir(folder.path()).filePath("screen.mov");
     const QString audio = QDir(folder.path()).filePath("system.m4a");
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The writer process: four seconds of take, then word to the parent once two seconds of each file can
-        // be read back, then it waits to be killed in the middle of the take.
-        close(pipeEnds[0]);
+    // The writer process: four seconds of take, then it answers once two seconds of each file can be read back,
+    // and is killed in the middle of the take.
+    const KilledChild killed = runUntilKilled([&] {
         auto* writer = new CaptureFileWriter(takeOptions(folder.path()));
         feedTake(*writer, 4.0, QSize(64, 36), [] { return false; });
-        const bool ready = waitFor([&] {
+        return waitFor([&] {
             const auto movie = probeStream(screen);
             const auto track = probeStream(audio);
             return movie && track && movie->packetTimes.size() >= 120 && track->sampleCount >= 2 * kCrashSampleRate;
         });
-        const char word = ready ? 'R' : 'F';
-        (void)write(pipeEnds[1], &word, 1);
-        for (;;) {
-            pause();
-        }
-    }
-    close(pipeEnds[1]);
-    char word = 0;
-    const auto got = read(pipeEnds[0], &word, 1);
-    close(pipeEnds[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(got, 1);
-    ASSERT_EQ(word, 'R');
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    });
+    ASSERT_TRUE(killed.hasAnswered);
+    ASSERT_TRUE(killed.isReady);
+    EXPECT_TRUE(killed.wasKilled);
 
     const auto movie = probeStream(screen);
     ASSERT_TRUE(movie);
@@ -161,12 +141,7 @@ TEST(CaptureFileWriterCrashTest, AKilledLiveTakeLosesOnlyItsLastFragmentAndWhatT
     // The fragment in the making and one ALAC packet (4,096 samples) waiting for its samples.
     const auto keptSamples =
         std::int64_t((kSeconds - CaptureFileWriter::fragmentSeconds) * kCrashSampleRate) - 2 * 4096;
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeEnds[0]);
+    const KilledChild killed = runUntilKilled([&] {
         CaptureFileWriter::Options options = takeOptions(folder.path());
         options.waitsForEncoder = false;
         auto* writer = new CaptureFileWriter(options);
@@ -182,32 +157,21 @@ TEST(CaptureFileWriterCrashTest, AKilledLiveTakeLosesOnlyItsLastFragmentAndWhatT
                 (void)writer->appendSystemAudio(toneBuffer(buffer++));
             }
         }
-        const bool ready = waitFor([&] {
+        return waitFor([&] {
             const auto movie = probeStream(screen);
             const auto track = probeStream(audio);
             return movie && track && std::int64_t(movie->packetTimes.size()) >= keptSlots &&
                    track->sampleCount >= keptSamples;
         });
-        const char word = ready ? 'R' : 'F';
-        (void)write(pipeEnds[1], &word, 1);
-        for (;;) {
-            pause();
-        }
-    }
-    close(pipeEnds[1]);
-    char word = 0;
-    const auto got = read(pipeEnds[0], &word, 1);
-    close(pipeEnds[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(got, 1);
+    });
+    ASSERT_TRUE(killed.hasAnswered);
     const auto movie = probeStream(screen);
     const auto track = probeStream(audio);
     ASSERT_TRUE(movie && track);
-    EXPECT_EQ(word, 'R') << "the killed take kept " << movie->packetTimes.size() << " of " << kSeconds * kCrashRate
-                         << " slots and " << track->sampleCount << " of " << kSeconds * kCrashSampleRate
-                         << " samples, less than all but its last fragment and the encoder's pictures";
+    EXPECT_TRUE(killed.isReady) << "the killed take kept " << movie->packetTimes.size() << " of "
+                                << kSeconds * kCrashRate << " slots and " << track->sampleCount << " of "
+                                << kSeconds * kCrashSampleRate
+                                << " samples, less than all but its last fragment and the encoder's pictures";
     EXPECT_EQ(movie->frameBrightness.size(), movie->packetTimes.size()); // every frame written decodes
     for (std::size_t i = 0; i < movie->packetTimes.size(); ++i) {
         EXPECT_NEAR(movie->packetTimes[i], double(i) / kCrashRate, 1e-9);

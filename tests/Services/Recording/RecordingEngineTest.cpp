@@ -2,6 +2,7 @@
 
 #include "Core/Bundle/ProjectBundle.h"
 #include "Core/Bundle/RecordedEvents.h"
+#include "KilledChild.h"
 #include "Platform/Media/MediaProbe.h"
 #include "Platform/MediaTools.h"
 #include "Platform/Process/FilledDisk.h"
@@ -25,10 +26,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vorlen {
 namespace {
@@ -656,53 +653,40 @@ TEST_F(RecordingEngineTest, AKilledTakeIsRecoveredWithItsInputEvents)
     const QString screen = QDir(options.workFolder).filePath(QStringLiteral("screen.mov"));
     const QString frames = QDir(options.workFolder).filePath(QString::fromLatin1(FrameJournal::kFileName));
 
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The recording process: the events, then the take's frames, then word to the parent once the engine has
-        // put the events on disk by itself and the movie's first second can be played; then it waits to be killed.
-        close(pipeEnds[0]);
+    // The recording process: the events, then the take's frames; it answers once the engine has put the events on
+    // disk by itself and the movie's first second can be played, and is killed then.
+    const KilledChild killed = runUntilKilled([&] {
         std::unique_ptr<RecordingEngine> engine = makeEngine(options);
-        bool ready = engine != nullptr;
-        if (ready) {
-            for (const auto& sample : recorded.cursor) {
-                engine->appendCursor(sample);
-            }
-            for (const auto& click : recorded.clicks) {
-                engine->appendClick(click);
-            }
-            engine->appendKey(recorded.keys[0]);
-            engine->appendZoomHold(1000.1, 1000.9);
-            source_.feedTake(*engine);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            const auto isOnDisk = [&] {
-                const Result<EventNormalizer::RawEvents> written = EventJournal::read(journal);
-                const Result<MediaInfo> movie = probeMedia(screen);
-                return written && *written == recorded && movie && !movie->videoTracks.empty() &&
-                       std::max(movie->videoTracks[0].durationSeconds, movie->durationSeconds) >= 1.0 &&
-                       QFileInfo(frames).size() > 0;
-            };
-            while (!(ready = isOnDisk()) && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+        if (engine == nullptr) {
+            return false;
         }
-        const char word = ready ? 'R' : 'F';
-        (void)write(pipeEnds[1], &word, 1);
-        for (;;) {
-            pause();
+        for (const auto& sample : recorded.cursor) {
+            engine->appendCursor(sample);
         }
-    }
-    close(pipeEnds[1]);
-    char word = 0;
-    const auto got = read(pipeEnds[0], &word, 1);
-    close(pipeEnds[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(got, 1);
-    ASSERT_EQ(word, 'R') << "the engine never put its events on disk";
+        for (const auto& click : recorded.clicks) {
+            engine->appendClick(click);
+        }
+        engine->appendKey(recorded.keys[0]);
+        engine->appendZoomHold(1000.1, 1000.9);
+        source_.feedTake(*engine);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto isOnDisk = [&] {
+            const Result<EventNormalizer::RawEvents> written = EventJournal::read(journal);
+            const Result<MediaInfo> movie = probeMedia(screen);
+            return written && *written == recorded && movie && !movie->videoTracks.empty() &&
+                   std::max(movie->videoTracks[0].durationSeconds, movie->durationSeconds) >= 1.0 &&
+                   QFileInfo(frames).size() > 0;
+        };
+        bool ready = false;
+        while (!(ready = isOnDisk()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // The engine is never destroyed: the process dies with the take running.
+        (void)engine.release();
+        return ready;
+    });
+    ASSERT_TRUE(killed.hasAnswered);
+    ASSERT_TRUE(killed.isReady) << "the engine never put its events on disk";
 
     const std::vector<InterruptedTake> found = TakeRecovery::interruptedTakes(projects());
     ASSERT_EQ(found.size(), 1u);

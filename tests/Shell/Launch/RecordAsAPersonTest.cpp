@@ -10,7 +10,6 @@
 #include "Platform/Process/HostClock.h"
 #include "Services/Recording/EventJournal.h"
 #include "Services/Recording/TakeManifest.h"
-#include "Services/Recording/TakeRecovery.h"
 #include "Shell/Launch/PersonDesktop.h"
 #include "Shell/Launch/ScreenReader.h"
 #include "helpers/MachinePauseWatch.h"
@@ -945,34 +944,33 @@ TEST_F(RecordAsAPersonTest, AFullDiskStopsTheTakeWithAMessageAndKeepsWhatWasWrit
     EXPECT_EQ(app_.state(), QProcess::Running) << "dismissing the alert ended the program";
 }
 
-// The display server dies mid-take (it crashed, or the session ended under the program): the program ends with it,
-// and the take it leaves is recovered with what was recorded up to within half a second of the loss.
+// The display server dies mid-take (it crashed, or the session ended under the program): the program saves the take
+// as a signal would before it ends with the display, with what was recorded up to within half a second of the loss,
+// and leaves nothing to recover.
 class RecordAsAPersonLosingTheDisplayTest : public RecordAsAPersonTest {
 protected:
     // No screen reader: its bus and its walks end with the display.
     void SetUp() override { Desktop::SetUp(); }
 };
 
-TEST_F(RecordAsAPersonLosingTheDisplayTest, ATakeWhoseDisplayServerDiesIsRecoveredUpToTheLoss)
+TEST_F(RecordAsAPersonLosingTheDisplayTest, ATakeWhoseDisplayServerDiesIsSavedUpToTheLoss)
 {
     const test::MachinePauseWatch pauses;
     ASSERT_NO_FATAL_FAILURE(recordAnArea());
     useTheArea();
     QThread::msleep(1500);
     ASSERT_TRUE(waitForMovieSeconds(2)) << "the take stopped recording";
+    const std::optional<Journalled> journal = journalled();
+    ASSERT_TRUE(journal) << "the take has no manifest with its start";
     const double lost = hostTimeNow();
     ASSERT_EQ(::kill(server_->serverPID(), SIGKILL), 0);
     ASSERT_TRUE(app_.waitForFinished(60000)) << "the program runs on without its display";
-    const std::map<QString, qint64> movies = takeMovies();
-    ASSERT_EQ(movies.size(), 1u) << "the take left no movie";
-    const std::optional<Journalled> journal = journalled();
-    ASSERT_TRUE(journal) << "the take left no manifest with its start";
 
-    // As the offer at the next start recovers it.
-    const Result<RecordingOutput> recovered = TakeRecovery::recover(QFileInfo(movies.begin()->first).absolutePath());
-    ASSERT_TRUE(recovered) << recovered.error().message.toStdString();
-    expectTheAreaWasUsed(recovered->url);
-    expectKeptUpToTheFault(*journal, lost, recovered->url, pauses);
+    const std::vector<QString> saved = ProjectBundle::list(projectsFolder());
+    ASSERT_EQ(saved.size(), 1u) << "the take was not saved";
+    EXPECT_TRUE(takeMovies().empty()) << "the take was left unsaved";
+    expectTheAreaWasUsed(saved.front());
+    expectKeptUpToTheFault(*journal, lost, saved.front(), pauses);
 }
 
 } // namespace

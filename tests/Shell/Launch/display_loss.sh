@@ -3,10 +3,13 @@
 # and SIGTERM, SIGHUP or SIGINT follows 0–50 ms later; with an editor open, and with a display take running. Each
 # run has its own X server with a window manager and its own home. A run fails when the program dies of a signal of
 # its own (SIGSEGV, SIGABRT, ...) or reports freed memory, a double free or a corrupted heap; it must end within a
-# minute. Prints one line per run and a count per case.
+# minute; and with a take running, when the take is not saved as a signal alone saves it: one project bundle with
+# the finished movie, its events and a project.json counting the movie's frames, and nothing left for recovery.
+# Prints one line per run and a count per case.
 #   display_loss.sh VORLEN RUNS [editor|take ...]
 # VORLEN is the `vorlen` launcher; RUNS the runs of each signal in each case (the delays spread over 0–50 ms).
-# SIGNALS names the signals to send (TERM HUP INT when unset). Exits 77 (skipped) without Xvfb, openbox or xdotool.
+# SIGNALS names the signals to send (TERM HUP INT when unset; "none" sends none after the display's loss). Exits 77
+# (skipped) without Xvfb, openbox, xdotool, ffprobe or python3.
 set -uo pipefail
 # Job control: each program started in a process group of its own, as from a desktop (a script's background job
 # would ignore SIGINT, and what one of them sends to its group would reach the others).
@@ -16,7 +19,7 @@ runs=${2:?usage: display_loss.sh VORLEN RUNS [editor|take ...]}
 shift 2
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(editor take)
-for tool in Xvfb openbox xdotool; do
+for tool in Xvfb openbox xdotool ffprobe python3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "display_loss: $tool is missing (scripts/setup)"; exit 77; }
 done
 
@@ -66,6 +69,40 @@ take_grows() {
     wait_for "[ \$(stat -c %s '$movie') -gt $first ]" 60
 }
 
+# Whether the take was saved in $home as a signal alone saves it; says what is missing when it was not.
+take_saved() {
+    local projects="$home/VorlenProjects" bundles bundle frames
+    bundles=$(find "$projects" -mindepth 1 -maxdepth 1 -name '*.vorlen' | wc -l)
+    if [ "$bundles" != 1 ]; then
+        echo "$bundles project bundles"
+        return 1
+    fi
+    if [ -n "$(find "$projects/.vorlen-takes" -mindepth 1 -maxdepth 1 2>/dev/null)" ]; then
+        echo "a take left for recovery"
+        return 1
+    fi
+    bundle=$(find "$projects" -mindepth 1 -maxdepth 1 -name '*.vorlen')
+    for file in screen.mov events.json project.json; do
+        [ -s "$bundle/$file" ] || {
+            echo "no $file in the bundle"
+            return 1
+        }
+    done
+    # The movie holds as many frames as project.json counts.
+    frames=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 \
+        "$bundle/screen.mov" 2>/dev/null)
+    python3 - "$bundle/project.json" "${frames:-0}" <<'CHECK'
+import json, sys
+recording = json.load(open(sys.argv[1])).get("recording") or {}
+frames = int(sys.argv[2]) if sys.argv[2].isdigit() else 0
+count = recording.get("frameCount")
+if frames <= 0 or count != frames or not recording.get("duration", 0) > 0 or recording.get("screenFile") != "screen.mov" \
+        or recording.get("eventsFile") != "events.json":
+    print(f"the movie has {frames} frames, project.json's recording {json.dumps(recording)}")
+    sys.exit(1)
+CHECK
+}
+
 failures=0
 home="$work/home"
 # One run: case $1, signal $2, delay $3 ms. Prints its outcome; returns 1 when it failed.
@@ -112,7 +149,9 @@ run_once() {
         ready="DISPLAY=$display xdotool search --onlyvisible --name '^Recording toolbar\$' >/dev/null 2>&1"
     fi
     if ! wait_for "$ready" 120; then
-        echo "$kind $signal ${delay}ms: the program never showed"
+        local server="its X server $display still ran"
+        kill -0 "$xvfb" 2>/dev/null || server="its X server $display had ended"
+        echo "$kind $signal ${delay}ms: the program never showed ($server)"
         tail -n 20 "$work/err"
         return 1
     fi
@@ -132,7 +171,7 @@ run_once() {
     fi
     kill -KILL "$xvfb"
     [ "$delay" -gt 0 ] && sleep "$(printf '0.%03d' "$delay")"
-    kill "-$signal" "$app" 2>/dev/null
+    [ "$signal" = none ] || kill "-$signal" "$app" 2>/dev/null
     local status=0 ended=0
     for _ in $(seq 600); do
         if ! kill -0 "$app" 2>/dev/null; then
@@ -159,11 +198,14 @@ run_once() {
     if [ $status -gt 128 ]; then
         outcome="killed by signal $((status - 128))"
     fi
-    local saved=""
+    local saved="" unsaved=0 missing
     if [ "$kind" = take ]; then
-        local bundles
-        bundles=$(find "$home/VorlenProjects" -maxdepth 1 -name '*.vorlen' | wc -l)
-        saved=", saved takes $bundles"
+        if missing=$(take_saved 2>&1); then
+            saved=", the take saved"
+        else
+            saved=", the take NOT SAVED: $missing"
+            unsaved=1
+        fi
     fi
     local own=0
     case $status in
@@ -176,20 +218,26 @@ run_once() {
         return 1
     fi
     echo "$kind $signal ${delay}ms: $outcome$saved"
+    if [ $unsaved = 1 ]; then
+        tail -n 20 "$work/err"
+        return 1
+    fi
 }
 
 for kind in "${cases[@]}"; do
+    verdict="ended without a crash"
+    [ "$kind" = take ] && verdict+=" and saved the take"
     for signal in ${SIGNALS:-TERM HUP INT}; do
-        crashed=0
+        failed=0
         for ((run = 0; run < runs; ++run)); do
             # Spread over 0–50 ms, the ends included.
             delay=$((runs > 1 ? run * 50 / (runs - 1) : 0))
             if ! run_once "$kind" "$signal" "$delay"; then
-                crashed=$((crashed + 1))
+                failed=$((failed + 1))
             fi
         done
-        echo "== $kind SIG$signal: $((runs - crashed)) of $runs ended without a crash"
-        failures=$((failures + crashed))
+        echo "== $kind SIG$signal: $((runs - failed)) of $runs $verdict"
+        failures=$((failures + failed))
     done
 done
 total=0
