@@ -4,7 +4,9 @@
 // given), and a clock of the steps since it started along the bottom edge (MovingWindowClock.h). Each step is
 // painted once, as its time comes; the step is the time's, not a count of paints: a paint that comes late skips
 // steps, which a capture then sees as a gap of the window's own. Its first line on the standard output says when
-// the clock started, in milliseconds of the host's monotonic clock: "clock started at MS".
+// the clock started, in milliseconds of the host's monotonic clock: "clock started at MS". With a second argument,
+// a file, it appends to it each step it never painted, one a line: a capture's repeat of the step before one of
+// them is the window's, not the capture's.
 
 #include "MovingWindowClock.h"
 
@@ -23,7 +25,8 @@ namespace {
 
 class MovingWindow final : public QRasterWindow {
 public:
-    explicit MovingWindow(double stepMilliseconds) : stepNanoseconds_(stepMilliseconds * 1e6)
+    MovingWindow(double stepMilliseconds, std::FILE* unpainted)
+        : stepNanoseconds_(stepMilliseconds * 1e6), unpainted_(unpainted)
     {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setSingleShot(true);
@@ -46,6 +49,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (unpainted_ != nullptr) {
+            for (int step = lastPainted_ + 1; step < step_; ++step) {
+                std::fprintf(unpainted_, "%d\n", step);
+            }
+            std::fflush(unpainted_);
+        }
+        lastPainted_ = std::max(lastPainted_, step_);
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), height()), QColor(0x10, 0x80, 0x20));
         painter.fillRect(QRect(0, 0, width() / 2, height() / 2), QColor(0xff, 0, 0));
@@ -67,6 +77,8 @@ private:
     QElapsedTimer clock_;
     QTimer timer_;
     int step_ = 0;
+    std::FILE* unpainted_;
+    int lastPainted_ = -1;
 };
 
 } // namespace
@@ -76,7 +88,8 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vorlen-moving-window"));
     const double stepMilliseconds = argc > 1 ? std::max(1.0, QString::fromLocal8Bit(argv[1]).toDouble()) : 16.0;
-    MovingWindow window(stepMilliseconds);
+    std::FILE* unpainted = argc > 2 ? std::fopen(argv[2], "a") : nullptr;
+    MovingWindow window(stepMilliseconds, unpainted);
     window.setTitle(QStringLiteral("vorlen-moving-window"));
     std::printf("clock started at %lld\n", static_cast<long long>(window.clockStartMilliseconds()));
     std::fflush(stdout);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <sys/resource.h>
@@ -337,30 +338,56 @@ struct CounterTake {
     double cpuSeconds = 0;       // the recorder's own process
     double serverCPUSeconds = 0; // the X server's
     int frames = 0;
-    int repeats = -1;           // frames of the movie whose count is the one before them; -1 when it cannot be read
+    int repeats = -1; // frames of the movie whose count is the one before them; -1 when it cannot be read
+    // Of those, the repeats of a count whose next one the window never painted (it came late for it): no recorder
+    // could have shown a new count there.
+    int windowRepeats = 0;
     std::int64_t reported = -1; // ours: the take's own count of repeated frames
 };
 
-// The frames of a movie of the counter window and those that repeat the count before them.
-void readCounterMovie(const QString& path, CounterTake& take)
+// The counts the window never painted, from the file it notes them in.
+std::set<int> unpaintedCounts(const QString& path)
+{
+    std::set<int> counts;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            bool isNumber = false;
+            const int count = line.trimmed().toInt(&isNumber);
+            if (isNumber) {
+                counts.insert(count);
+            }
+        }
+    }
+    return counts;
+}
+
+// The frames of a movie of the counter window and those that repeat the count before them; `unpainted` the counts
+// the window never painted.
+void readCounterMovie(const QString& path, const std::set<int>& unpainted, CounterTake& take)
 {
     std::optional<int> last;
     int repeats = 0;
+    int windowRepeats = 0;
     int frames = 0;
     const std::optional<takeprobe::ProbedStream> stream = takeprobe::probeStream(path, [&](const AVFrame& frame) {
         const QImage luma(frame.data[0], frame.width, frame.height, frame.linesize[0], QImage::Format_Grayscale8);
         ++frames;
         const std::optional<int> step = test::movingclock::read(luma);
-        repeats += step && last == step ? 1 : 0;
+        if (step && last == step) {
+            ++repeats;
+            windowRepeats += unpainted.contains(*step + 1) ? 1 : 0;
+        }
         last = step ? step : last;
     });
     if (stream) {
         take.frames = frames;
         take.repeats = repeats;
+        take.windowRepeats = windowRepeats;
     }
 }
 
-std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds)
+std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds, const QString& unpainted)
 {
     QTemporaryDir folder;
     QProcess ffmpeg;
@@ -377,11 +404,11 @@ std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, in
     }
     take.serverCPUSeconds = againstProcessCPUSeconds(server.serverPID()) - serverStart;
     take.cpuSeconds = againstCPUSeconds(RUSAGE_CHILDREN) - childrenStart;
-    readCounterMovie(movie, take);
+    readCounterMovie(movie, unpaintedCounts(unpainted), take);
     return take;
 }
 
-std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds)
+std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds, const QString& unpainted)
 {
     QTemporaryDir projects;
     Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server.display());
@@ -422,7 +449,7 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
         project && project->recording && project->recording->repeatedFrames) {
         take.reported = *project->recording->repeatedFrames;
     }
-    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), take);
+    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), unpaintedCounts(unpainted), take);
     return take;
 }
 
@@ -439,9 +466,9 @@ double medianOf(std::vector<double> values)
 // the window manager making it as large as the screen), by `ffmpeg -f x11grab` (as above) then by the engine (a
 // display take, input events on, as a user's screen-only take), on the same X server one after the other. Each pair
 // prints a row: the CPU seconds of each recorder's process and of the X server during its take, and the frames of
-// each movie that repeat the count before them (slots without a new picture, judged alike for both), with ours' own
-// count of repeated frames beside. Arguments: seconds per take; busy loops beside (0, or one per two cores: half
-// the cores busy); pairs.
+// each movie that repeat the count before them (slots without a new picture, judged alike for both) and how many of
+// those the window made itself (it never painted the next count), with ours' own count of repeated frames beside.
+// Arguments: seconds per take; busy loops beside (0, or one per two cores: half the cores busy); pairs.
 void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
 {
     QString why;
@@ -463,7 +490,9 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
     environment.insert(QStringLiteral("DISPLAY"), server->display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     counter.setProcessEnvironment(environment);
-    counter.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(1000.0 / kAgainstRate, 'f', 4)});
+    const QTemporaryDir notes;
+    const QString unpainted = notes.filePath(QStringLiteral("unpainted.txt"));
+    counter.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(1000.0 / kAgainstRate, 'f', 4), unpainted});
     const bool shows = test::waitUntil([&] {
         QTemporaryDir folder;
         const QString still = folder.filePath(QStringLiteral("still.png"));
@@ -489,17 +518,19 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
         std::vector<double> ffmpegRepeats;
         int oursBelowInTotal = 0;
         int oursFewerRepeats = 0;
-        std::printf("pair  ffmpeg: cpu  server  repeats/frames   ours: cpu  server  repeats/frames  counted\n");
+        std::printf("pair  ffmpeg: cpu  server  repeats/frames window's   ours: cpu  server  repeats/frames window's "
+                    " counted\n");
         for (int pair = 0; pair < pairs; ++pair) {
-            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds);
-            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds);
+            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds, unpainted);
+            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds, unpainted);
             if (!theirs || !ours) {
                 state.SkipWithError("a take failed");
                 return;
             }
-            std::printf("%4d  %11.2f %7.2f %7d/%d %12.2f %7.2f %7d/%d %8lld\n", pair + 1, theirs->cpuSeconds,
-                        theirs->serverCPUSeconds, theirs->repeats, theirs->frames, ours->cpuSeconds,
-                        ours->serverCPUSeconds, ours->repeats, ours->frames, static_cast<long long>(ours->reported));
+            std::printf("%4d  %11.2f %7.2f %7d/%d %8d %12.2f %7.2f %7d/%d %8d %8lld\n", pair + 1, theirs->cpuSeconds,
+                        theirs->serverCPUSeconds, theirs->repeats, theirs->frames, theirs->windowRepeats,
+                        ours->cpuSeconds, ours->serverCPUSeconds, ours->repeats, ours->frames, ours->windowRepeats,
+                        static_cast<long long>(ours->reported));
             std::fflush(stdout);
             oursTotal.push_back(ours->cpuSeconds + ours->serverCPUSeconds);
             ffmpegTotal.push_back(theirs->cpuSeconds + theirs->serverCPUSeconds);
