@@ -24,10 +24,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include <sys/resource.h>
@@ -339,32 +339,43 @@ struct CounterTake {
     double serverCPUSeconds = 0; // the X server's
     int frames = 0;
     int repeats = -1; // frames of the movie whose count is the one before them; -1 when it cannot be read
-    // Of those, the repeats of a count whose next one the window never painted (it came late for it): no recorder
-    // could have shown a new count there.
+    // Of those, the repeats of a count the window kept on screen for two slots or more (it painted the next one a
+    // slot late, or never): no recorder at the window's rate could have shown a new count there.
     int windowRepeats = 0;
     std::int64_t reported = -1; // ours: the take's own count of repeated frames
 };
 
-// The counts the window never painted, from the file it notes them in.
-std::set<int> unpaintedCounts(const QString& path)
+// When the window first painted each count, from the file it notes its paints in ("COUNT SECONDS" lines).
+std::map<int, double> paintedCounts(const QString& path)
 {
-    std::set<int> counts;
+    std::map<int, double> painted;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : file.readAll().split('\n')) {
-            bool isNumber = false;
-            const int count = line.trimmed().toInt(&isNumber);
-            if (isNumber) {
-                counts.insert(count);
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            bool isCount = false;
+            bool isTime = false;
+            const int count = fields.value(0).toInt(&isCount);
+            const double time = fields.value(1).toDouble(&isTime);
+            if (fields.size() == 2 && isCount && isTime) {
+                painted.emplace(count, time);
             }
         }
     }
-    return counts;
+    return painted;
 }
 
-// The frames of a movie of the counter window and those that repeat the count before them; `unpainted` the counts
-// the window never painted.
-void readCounterMovie(const QString& path, const std::set<int>& unpainted, CounterTake& take)
+// Whether the window kept `count` on screen for two slots or more: its next paint came that long after it.
+bool keptTwoSlots(const std::map<int, double>& painted, int count)
+{
+    const auto shown = painted.find(count);
+    const auto next = painted.upper_bound(count);
+    return shown != painted.end() && next != painted.end() && next->second - shown->second >= 2.0 / kAgainstRate;
+}
+
+// The frames of a movie of the counter window and those that repeat the count before them; `painted` when the
+// window painted each count.
+void readCounterMovie(const QString& path, const std::map<int, double>& painted, CounterTake& take)
 {
     std::optional<int> last;
     int repeats = 0;
@@ -376,7 +387,7 @@ void readCounterMovie(const QString& path, const std::set<int>& unpainted, Count
         const std::optional<int> step = test::movingclock::read(luma);
         if (step && last == step) {
             ++repeats;
-            windowRepeats += unpainted.contains(*step + 1) ? 1 : 0;
+            windowRepeats += keptTwoSlots(painted, *step) ? 1 : 0;
         }
         last = step ? step : last;
     });
@@ -387,7 +398,7 @@ void readCounterMovie(const QString& path, const std::set<int>& unpainted, Count
     }
 }
 
-std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds, const QString& unpainted)
+std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds, const QString& paints)
 {
     QTemporaryDir folder;
     QProcess ffmpeg;
@@ -404,11 +415,11 @@ std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, in
     }
     take.serverCPUSeconds = againstProcessCPUSeconds(server.serverPID()) - serverStart;
     take.cpuSeconds = againstCPUSeconds(RUSAGE_CHILDREN) - childrenStart;
-    readCounterMovie(movie, unpaintedCounts(unpainted), take);
+    readCounterMovie(movie, paintedCounts(paints), take);
     return take;
 }
 
-std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds, const QString& unpainted)
+std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds, const QString& paints)
 {
     QTemporaryDir projects;
     Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server.display());
@@ -449,7 +460,7 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
         project && project->recording && project->recording->repeatedFrames) {
         take.reported = *project->recording->repeatedFrames;
     }
-    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), unpaintedCounts(unpainted), take);
+    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), paintedCounts(paints), take);
     return take;
 }
 
@@ -467,7 +478,8 @@ double medianOf(std::vector<double> values)
 // display take, input events on, as a user's screen-only take), on the same X server one after the other. Each pair
 // prints a row: the CPU seconds of each recorder's process and of the X server during its take, and the frames of
 // each movie that repeat the count before them (slots without a new picture, judged alike for both) and how many of
-// those the window made itself (it never painted the next count), with ours' own count of repeated frames beside.
+// those the window made itself (it kept the count on screen two slots long: it painted the next one a slot late or
+// never), with ours' own count of repeated frames beside.
 // Arguments: seconds per take; busy loops beside (0, or one per two cores: half the cores busy); pairs.
 void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
 {
@@ -491,8 +503,8 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     counter.setProcessEnvironment(environment);
     const QTemporaryDir notes;
-    const QString unpainted = notes.filePath(QStringLiteral("unpainted.txt"));
-    counter.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(1000.0 / kAgainstRate, 'f', 4), unpainted});
+    const QString paints = notes.filePath(QStringLiteral("paints.txt"));
+    counter.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(1000.0 / kAgainstRate, 'f', 4), paints});
     const bool shows = test::waitUntil([&] {
         QTemporaryDir folder;
         const QString still = folder.filePath(QStringLiteral("still.png"));
@@ -521,8 +533,8 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
         std::printf("pair  ffmpeg: cpu  server  repeats/frames window's   ours: cpu  server  repeats/frames window's "
                     " counted\n");
         for (int pair = 0; pair < pairs; ++pair) {
-            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds, unpainted);
-            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds, unpainted);
+            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds, paints);
+            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds, paints);
             if (!theirs || !ours) {
                 state.SkipWithError("a take failed");
                 return;
