@@ -632,12 +632,16 @@ bool X11ScreenSource::Grabber::grabFor(std::optional<QImage>& image, std::int64_
     reportedAt = -1;
     isUnsure = false;
     image = grab();
+    // Cleared before the events that came in during the grab are taken: a resize or a display change among them
+    // asks for the next picture.
+    if (image) {
+        changed = false;
+    }
     // The reports that came in during the grab say which changes it holds and which came after it.
     if (!handleEvents(error)) {
         return false;
     }
     if (image) {
-        changed = false;
         pictureChanges = grabbedChanges + (isDue ? 1 : 0);
         const std::scoped_lock lock(countersMutex);
         counters.grabSeconds += hostTimeNow() - before;
