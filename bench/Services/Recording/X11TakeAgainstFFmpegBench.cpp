@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -343,6 +344,9 @@ struct CounterTake {
     // slot late, or never): no recorder at the window's rate could have shown a new count there.
     int windowRepeats = 0;
     std::int64_t reported = -1; // ours: the take's own count of repeated frames
+    // Ours: slots the grabber woke too late for, and new pictures the encoder had no room for.
+    std::int64_t lateSlots = 0;
+    std::int64_t encoderDrops = 0;
 };
 
 // When the window first painted each count, from the file it notes its paints in ("COUNT SECONDS" lines).
@@ -446,10 +450,14 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
         return std::nullopt;
     }
     sleepUntilHostTime((*made)->startCallHost() + seconds);
+    take.lateSlots = (*made)->screenSession()->screenCounters().missedSlots;
     const Result<RecordingOutput> output = (*made)->stop(hostTimeNow());
     if (!output) {
         std::fprintf(stderr, "our take failed: %s\n", qPrintable(output.error().message));
         return std::nullopt;
+    }
+    if (const JSONValue* drops = output->writer.stats.isNull() ? nullptr : output->writer.stats["encoderBusyDrops"]) {
+        take.encoderDrops = std::llround(drops->doubleValue().value_or(0));
     }
     for (const CaptureError& problem : output->writer.captureErrors) {
         std::fprintf(stderr, "our take: %s\n", qPrintable(problem.errorDescription()));
@@ -479,7 +487,8 @@ double medianOf(std::vector<double> values)
 // prints a row: the CPU seconds of each recorder's process and of the X server during its take, and the frames of
 // each movie that repeat the count before them (slots without a new picture, judged alike for both) and how many of
 // those the window made itself (it kept the count on screen two slots long: it painted the next one a slot late or
-// never), with ours' own count of repeated frames beside.
+// never), with ours' own count of repeated frames beside and where ours lost pictures: slots the grabber woke too
+// late for and new pictures the encoder had no room for.
 // Arguments: seconds per take; busy loops beside (0, or one per two cores: half the cores busy); pairs.
 void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
 {
@@ -531,7 +540,7 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
         int oursBelowInTotal = 0;
         int oursFewerRepeats = 0;
         std::printf("pair  ffmpeg: cpu  server  repeats/frames window's   ours: cpu  server  repeats/frames window's "
-                    " counted\n");
+                    " counted  late  drops\n");
         for (int pair = 0; pair < pairs; ++pair) {
             const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds, paints);
             const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds, paints);
@@ -539,10 +548,11 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
                 state.SkipWithError("a take failed");
                 return;
             }
-            std::printf("%4d  %11.2f %7.2f %7d/%d %8d %12.2f %7.2f %7d/%d %8d %8lld\n", pair + 1, theirs->cpuSeconds,
-                        theirs->serverCPUSeconds, theirs->repeats, theirs->frames, theirs->windowRepeats,
-                        ours->cpuSeconds, ours->serverCPUSeconds, ours->repeats, ours->frames, ours->windowRepeats,
-                        static_cast<long long>(ours->reported));
+            std::printf("%4d  %11.2f %7.2f %7d/%d %8d %12.2f %7.2f %7d/%d %8d %8lld %5lld %6lld\n", pair + 1,
+                        theirs->cpuSeconds, theirs->serverCPUSeconds, theirs->repeats, theirs->frames,
+                        theirs->windowRepeats, ours->cpuSeconds, ours->serverCPUSeconds, ours->repeats, ours->frames,
+                        ours->windowRepeats, static_cast<long long>(ours->reported),
+                        static_cast<long long>(ours->lateSlots), static_cast<long long>(ours->encoderDrops));
             std::fflush(stdout);
             oursTotal.push_back(ours->cpuSeconds + ours->serverCPUSeconds);
             ffmpegTotal.push_back(theirs->cpuSeconds + theirs->serverCPUSeconds);
