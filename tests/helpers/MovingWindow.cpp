@@ -4,7 +4,10 @@
 // given), and a clock of the steps since it started along the bottom edge (MovingWindowClock.h). Each step is
 // painted once, as its time comes; the step is the time's, not a count of paints: a paint that comes late skips
 // steps, which a capture then sees as a gap of the window's own. Its first line on the standard output says when
-// the clock started, in milliseconds of the host's monotonic clock: "clock started at MS".
+// the clock started, in milliseconds of the host's monotonic clock: "clock started at MS". With a second argument,
+// a file, it appends to it a line for each step it paints: the step and when, in seconds of that clock ("STEP
+// SECONDS"). A step the window kept on screen two steps long or more repeats in any capture at its rate: the
+// window's own repeat, not the capture's.
 
 #include "MovingWindowClock.h"
 
@@ -18,12 +21,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 class MovingWindow final : public QRasterWindow {
 public:
-    explicit MovingWindow(double stepMilliseconds) : stepNanoseconds_(stepMilliseconds * 1e6)
+    MovingWindow(double stepMilliseconds, std::FILE* paints) : stepNanoseconds_(stepMilliseconds * 1e6), paints_(paints)
     {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setSingleShot(true);
@@ -46,6 +50,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (paints_ != nullptr) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(paints_, "%d %.6f\n", step_, double(now.tv_sec) + double(now.tv_nsec) / 1e9);
+            std::fflush(paints_);
+        }
         QPainter painter(this);
         painter.fillRect(QRect(0, 0, width(), height()), QColor(0x10, 0x80, 0x20));
         painter.fillRect(QRect(0, 0, width() / 2, height() / 2), QColor(0xff, 0, 0));
@@ -67,6 +77,7 @@ private:
     QElapsedTimer clock_;
     QTimer timer_;
     int step_ = 0;
+    std::FILE* paints_;
 };
 
 } // namespace
@@ -76,7 +87,8 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vorlen-moving-window"));
     const double stepMilliseconds = argc > 1 ? std::max(1.0, QString::fromLocal8Bit(argv[1]).toDouble()) : 16.0;
-    MovingWindow window(stepMilliseconds);
+    std::FILE* paints = argc > 2 ? std::fopen(argv[2], "a") : nullptr;
+    MovingWindow window(stepMilliseconds, paints);
     window.setTitle(QStringLiteral("vorlen-moving-window"));
     std::printf("clock started at %lld\n", static_cast<long long>(window.clockStartMilliseconds()));
     std::fflush(stdout);

@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -337,30 +339,70 @@ struct CounterTake {
     double cpuSeconds = 0;       // the recorder's own process
     double serverCPUSeconds = 0; // the X server's
     int frames = 0;
-    int repeats = -1;           // frames of the movie whose count is the one before them; -1 when it cannot be read
+    int repeats = -1; // frames of the movie whose count is the one before them; -1 when it cannot be read
+    // Of those, the repeats of a count the window kept on screen for two slots or more (it painted the next one a
+    // slot late, or never): no recorder at the window's rate could have shown a new count there.
+    int windowRepeats = 0;
     std::int64_t reported = -1; // ours: the take's own count of repeated frames
+    // Ours: slots the grabber woke too late for, and new pictures the encoder had no room for.
+    std::int64_t lateSlots = 0;
+    std::int64_t encoderDrops = 0;
 };
 
-// The frames of a movie of the counter window and those that repeat the count before them.
-void readCounterMovie(const QString& path, CounterTake& take)
+// When the window first painted each count, from the file it notes its paints in ("COUNT SECONDS" lines).
+std::map<int, double> paintedCounts(const QString& path)
+{
+    std::map<int, double> painted;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            bool isCount = false;
+            bool isTime = false;
+            const int count = fields.value(0).toInt(&isCount);
+            const double time = fields.value(1).toDouble(&isTime);
+            if (fields.size() == 2 && isCount && isTime) {
+                painted.emplace(count, time);
+            }
+        }
+    }
+    return painted;
+}
+
+// Whether the window kept `count` on screen for two slots or more: its next paint came that long after it.
+bool keptTwoSlots(const std::map<int, double>& painted, int count)
+{
+    const auto shown = painted.find(count);
+    const auto next = painted.upper_bound(count);
+    return shown != painted.end() && next != painted.end() && next->second - shown->second >= 2.0 / kAgainstRate;
+}
+
+// The frames of a movie of the counter window and those that repeat the count before them; `painted` when the
+// window painted each count.
+void readCounterMovie(const QString& path, const std::map<int, double>& painted, CounterTake& take)
 {
     std::optional<int> last;
     int repeats = 0;
+    int windowRepeats = 0;
     int frames = 0;
     const std::optional<takeprobe::ProbedStream> stream = takeprobe::probeStream(path, [&](const AVFrame& frame) {
         const QImage luma(frame.data[0], frame.width, frame.height, frame.linesize[0], QImage::Format_Grayscale8);
         ++frames;
         const std::optional<int> step = test::movingclock::read(luma);
-        repeats += step && last == step ? 1 : 0;
+        if (step && last == step) {
+            ++repeats;
+            windowRepeats += keptTwoSlots(painted, *step) ? 1 : 0;
+        }
         last = step ? step : last;
     });
     if (stream) {
         take.frames = frames;
         take.repeats = repeats;
+        take.windowRepeats = windowRepeats;
     }
 }
 
-std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds)
+std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds, const QString& paints)
 {
     QTemporaryDir folder;
     QProcess ffmpeg;
@@ -377,11 +419,11 @@ std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, in
     }
     take.serverCPUSeconds = againstProcessCPUSeconds(server.serverPID()) - serverStart;
     take.cpuSeconds = againstCPUSeconds(RUSAGE_CHILDREN) - childrenStart;
-    readCounterMovie(movie, take);
+    readCounterMovie(movie, paintedCounts(paints), take);
     return take;
 }
 
-std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds)
+std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds, const QString& paints)
 {
     QTemporaryDir projects;
     Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server.display());
@@ -408,10 +450,14 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
         return std::nullopt;
     }
     sleepUntilHostTime((*made)->startCallHost() + seconds);
+    take.lateSlots = (*made)->screenSession()->screenCounters().missedSlots;
     const Result<RecordingOutput> output = (*made)->stop(hostTimeNow());
     if (!output) {
         std::fprintf(stderr, "our take failed: %s\n", qPrintable(output.error().message));
         return std::nullopt;
+    }
+    if (const JSONValue* drops = output->writer.stats.isNull() ? nullptr : output->writer.stats["encoderBusyDrops"]) {
+        take.encoderDrops = std::llround(drops->doubleValue().value_or(0));
     }
     for (const CaptureError& problem : output->writer.captureErrors) {
         std::fprintf(stderr, "our take: %s\n", qPrintable(problem.errorDescription()));
@@ -422,7 +468,7 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
         project && project->recording && project->recording->repeatedFrames) {
         take.reported = *project->recording->repeatedFrames;
     }
-    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), take);
+    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), paintedCounts(paints), take);
     return take;
 }
 
@@ -439,9 +485,11 @@ double medianOf(std::vector<double> values)
 // the window manager making it as large as the screen), by `ffmpeg -f x11grab` (as above) then by the engine (a
 // display take, input events on, as a user's screen-only take), on the same X server one after the other. Each pair
 // prints a row: the CPU seconds of each recorder's process and of the X server during its take, and the frames of
-// each movie that repeat the count before them (slots without a new picture, judged alike for both), with ours' own
-// count of repeated frames beside. Arguments: seconds per take; busy loops beside (0, or one per two cores: half
-// the cores busy); pairs.
+// each movie that repeat the count before them (slots without a new picture, judged alike for both) and how many of
+// those the window made itself (it kept the count on screen two slots long: it painted the next one a slot late or
+// never), with ours' own count of repeated frames beside and where ours lost pictures: slots the grabber woke too
+// late for and new pictures the encoder had no room for.
+// Arguments: seconds per take; busy loops beside (0, or one per two cores: half the cores busy); pairs.
 void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
 {
     QString why;
@@ -463,7 +511,9 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
     environment.insert(QStringLiteral("DISPLAY"), server->display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     counter.setProcessEnvironment(environment);
-    counter.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(1000.0 / kAgainstRate, 'f', 4)});
+    const QTemporaryDir notes;
+    const QString paints = notes.filePath(QStringLiteral("paints.txt"));
+    counter.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(1000.0 / kAgainstRate, 'f', 4), paints});
     const bool shows = test::waitUntil([&] {
         QTemporaryDir folder;
         const QString still = folder.filePath(QStringLiteral("still.png"));
@@ -489,17 +539,20 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
         std::vector<double> ffmpegRepeats;
         int oursBelowInTotal = 0;
         int oursFewerRepeats = 0;
-        std::printf("pair  ffmpeg: cpu  server  repeats/frames   ours: cpu  server  repeats/frames  counted\n");
+        std::printf("pair  ffmpeg: cpu  server  repeats/frames window's   ours: cpu  server  repeats/frames window's "
+                    " counted  late  drops\n");
         for (int pair = 0; pair < pairs; ++pair) {
-            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds);
-            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds);
+            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds, paints);
+            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds, paints);
             if (!theirs || !ours) {
                 state.SkipWithError("a take failed");
                 return;
             }
-            std::printf("%4d  %11.2f %7.2f %7d/%d %12.2f %7.2f %7d/%d %8lld\n", pair + 1, theirs->cpuSeconds,
-                        theirs->serverCPUSeconds, theirs->repeats, theirs->frames, ours->cpuSeconds,
-                        ours->serverCPUSeconds, ours->repeats, ours->frames, static_cast<long long>(ours->reported));
+            std::printf("%4d  %11.2f %7.2f %7d/%d %8d %12.2f %7.2f %7d/%d %8d %8lld %5lld %6lld\n", pair + 1,
+                        theirs->cpuSeconds, theirs->serverCPUSeconds, theirs->repeats, theirs->frames,
+                        theirs->windowRepeats, ours->cpuSeconds, ours->serverCPUSeconds, ours->repeats, ours->frames,
+                        ours->windowRepeats, static_cast<long long>(ours->reported),
+                        static_cast<long long>(ours->lateSlots), static_cast<long long>(ours->encoderDrops));
             std::fflush(stdout);
             oursTotal.push_back(ours->cpuSeconds + ours->serverCPUSeconds);
             ffmpegTotal.push_back(theirs->cpuSeconds + theirs->serverCPUSeconds);

@@ -23,8 +23,8 @@ struct ScreenFrame {
 
     Status status = Status::complete;
     QImage image;
-    // CLOCK_MONOTONIC seconds when the picture was taken, or the time of the slot it was taken in (X11: a grab that
-    // woke late belongs to the slot the clock is in)
+    // CLOCK_MONOTONIC seconds when the picture was taken, or the time of the slot it was taken for (X11: the first
+    // slot after a picture read on a change between slots; a grab that woke late belongs to the slot the clock is in)
     double hostTime = 0;
     // As CaptureVideoFrame::changes, for a complete frame.
     std::int64_t changes = 1;

@@ -22,11 +22,13 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorlen {
@@ -35,6 +37,9 @@ namespace {
 
 // Segments that pictures may hold at once: those waiting to be handed over, the one the writer converts and a margin.
 constexpr int kMaxSegments = 16;
+// A change reported between two slots is read this long after its report (or at the slot, if sooner), so a paint
+// made of a few drawing requests in a row is whole in the picture.
+constexpr double kSettleSeconds = 0.001;
 
 // Shared-memory segments attached to the X server. A delivered QImage borrows one and gives it back when its last
 // copy is gone, on whatever thread that is; the pool lives until then.
@@ -256,6 +261,17 @@ struct X11ScreenSource::Grabber {
     std::set<std::uint32_t> lastLeaveOut;
     // Grabs in a row the server refused (the area left the screen).
     int refusedGrabs = 0;
+    // A picture already delivered: later slots repeat it while nothing changes.
+    bool delivered = false;
+    // The picture read for the coming slot on the first change reported since the slot before, and its changes: a
+    // window that paints at the slots' own rate, a little before or after each slot, then has each of its pictures in
+    // a slot of its own. Read at the slot, a paint a moment late for one slot would repeat the picture before it
+    // while the next slot's read skipped one.
+    std::optional<QImage> held;
+    std::int64_t heldChanges = 0;
+    // When the changes not yet read were first seen (below 0: none), and whether this slot's early read was tried.
+    double reportedAt = -1;
+    bool triedEarly = false;
 
     std::thread thread;
     // Pictures and idle notes go to the handler on a thread of their own, so a slow handler (the writer's first
@@ -276,9 +292,12 @@ struct X11ScreenSource::Grabber {
     // left the screen; `error` then says why.
     bool followDisplay(std::optional<Error>& error);
     void run();
-    // Waits for `deadline` on the host clock, taking the server's events as they come. False when the source must
-    // end (`error` then says why) or is stopping.
+    // Waits for `deadline` on the host clock, taking the server's events as they come and reading the screen into
+    // `held` once a change was reported and has settled. False when the source must end (`error` then says why) or
+    // is stopping.
     bool waitUntil(double deadline, std::optional<Error>& error);
+    // Reads the picture for a slot into `image` with the changes it holds. False when the source must end.
+    bool grabFor(std::optional<QImage>& image, std::int64_t& pictureChanges, std::optional<Error>& error);
     // False when the source must end; `error` then says why.
     bool handleEvents(std::optional<Error>& error);
     void noteDamage(std::uint16_t sequence, bool& rearm);
@@ -519,10 +538,25 @@ bool X11ScreenSource::Grabber::waitUntil(double deadline, std::optional<Error>& 
         if (stopping.load(std::memory_order_relaxed)) {
             return false;
         }
-        const double remaining = deadline - hostTimeNow();
-        if (remaining <= 0) {
+        const double now = hostTimeNow();
+        if (deadline - now <= 0) {
             return true;
         }
+        double wakeAt = deadline;
+        // Only reported changes are read early, once a slot: a source due for a picture for another reason (its first,
+        // a resize, a refused grab) or unsure of its reports is read at the slot itself.
+        if (delivered && !held && !triedEarly && changes > 0) {
+            reportedAt = reportedAt < 0 ? now : reportedAt;
+            if (now >= reportedAt + kSettleSeconds) {
+                triedEarly = true;
+                if (!grabFor(held, heldChanges, error)) {
+                    return false;
+                }
+                continue;
+            }
+            wakeAt = std::min(deadline, reportedAt + kSettleSeconds);
+        }
+        const double remaining = wakeAt - now;
         const auto whole = std::int64_t(remaining);
         const timespec timeout{whole, long((remaining - double(whole)) * 1e9)};
         pollfd readable{fd, POLLIN, 0};
@@ -588,6 +622,37 @@ std::optional<QImage> X11ScreenSource::Grabber::grab()
     return pool->image(segment, area.width, area.height);
 }
 
+bool X11ScreenSource::Grabber::grabFor(std::optional<QImage>& image, std::int64_t& pictureChanges,
+                                       std::optional<Error>& error)
+{
+    const bool isDue = changed || !delivered;
+    const double before = hostTimeNow();
+    grabbedChanges = changes;
+    changes = 0;
+    reportedAt = -1;
+    isUnsure = false;
+    image = grab();
+    // Cleared before the events that came in during the grab are taken: a resize or a display change among them
+    // asks for the next picture.
+    if (image) {
+        changed = false;
+    }
+    // The reports that came in during the grab say which changes it holds and which came after it.
+    if (!handleEvents(error)) {
+        return false;
+    }
+    if (image) {
+        pictureChanges = grabbedChanges + (isDue ? 1 : 0);
+        const std::scoped_lock lock(countersMutex);
+        counters.grabSeconds += hostTimeNow() - before;
+    } else {
+        changed = true;
+        changes += grabbedChanges;
+    }
+    grabbedChanges = 0;
+    return true;
+}
+
 void X11ScreenSource::Grabber::run()
 {
     nameCurrentThread("vorlen-x11-grab");
@@ -595,41 +660,26 @@ void X11ScreenSource::Grabber::run()
     const double period = 1.0 / frameRate;
     const double start = hostTimeNow();
     std::int64_t slot = 0;
-    bool delivered = false;
     std::optional<Error> error;
     while (waitUntil(start + double(slot) * period, error)) {
-        // A late wake-up or a slow grab takes the picture for the slot the clock is in: the slots passed repeat the
-        // picture before them. Each picture is stamped with its slot's time, so the writer puts it in that slot.
-        const auto current = std::max(slot, std::int64_t(std::floor((hostTimeNow() - start) / period)));
-        if (current > slot) {
-            const std::scoped_lock lock(countersMutex);
-            counters.missedSlots += current - slot;
-        }
-        slot = current;
-        const double slotTime = start + double(slot) * period;
-        std::optional<QImage> image;
-        std::int64_t pictureChanges = 0;
-        if (changed || changes > 0 || isUnsure || !delivered) {
-            const bool isDue = changed || !delivered;
-            const double before = hostTimeNow();
-            grabbedChanges = changes;
-            changes = 0;
-            isUnsure = false;
-            image = grab();
-            // The reports that came in during the grab say which changes it holds and which came after it.
-            if (!handleEvents(error)) {
-                break;
-            }
-            if (image) {
-                changed = false;
-                pictureChanges = grabbedChanges + (isDue ? 1 : 0);
+        std::optional<QImage> image = std::exchange(held, std::nullopt);
+        std::int64_t pictureChanges = std::exchange(heldChanges, 0);
+        triedEarly = false;
+        if (!image) {
+            // A late wake-up or a slow grab takes the picture for the slot the clock is in: the slots passed repeat
+            // the picture before them. Each picture is stamped with its slot's time, so the writer puts it in that
+            // slot. A picture read before its slot came belongs to that slot however late this is.
+            const auto current = std::max(slot, std::int64_t(std::floor((hostTimeNow() - start) / period)));
+            if (current > slot) {
                 const std::scoped_lock lock(countersMutex);
-                counters.grabSeconds += hostTimeNow() - before;
-            } else {
-                changed = true;
-                changes += grabbedChanges;
+                counters.missedSlots += current - slot;
             }
-            grabbedChanges = 0;
+            slot = current;
+            if (changed || changes > 0 || isUnsure || !delivered) {
+                if (!grabFor(image, pictureChanges, error)) {
+                    break;
+                }
+            }
         }
         if (refusedGrabs > 2 * frameRate) {
             // Two seconds without a picture of a mapped source: the display is gone, and its last picture must not
@@ -637,6 +687,7 @@ void X11ScreenSource::Grabber::run()
             error = Error::make(Error::Code::notFound, QStringLiteral("The recorded display is no longer available."));
             break;
         }
+        const double slotTime = start + double(slot) * period;
         if (image) {
             handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), slotTime, pictureChanges});
             delivered = true;
@@ -650,6 +701,7 @@ void X11ScreenSource::Grabber::run()
         }
         ++slot;
     }
+    held.reset();
     handOff->end(error);
 }
 

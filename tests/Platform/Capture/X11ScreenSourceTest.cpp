@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -330,6 +332,44 @@ TEST_F(X11ScreenSourceTest, ASlowHandlerCostsTheGrabsNoSlot)
     for (std::size_t i = 1; i < frames.size(); ++i) {
         EXPECT_GT(frames[i].hostTime, frames[i - 1].hostTime) << "delivery " << i;
     }
+}
+
+// Two pictures drawn within one slot of a 2 fps take, the second a quarter of a second after the first: each keeps
+// a slot of its own, in order, as each picture of a window painting at the take's rate does when one comes a moment
+// before its slot and the next a moment after its own. Read only when its slot comes, the first is lost under the
+// second and the slot after repeats it.
+TEST_F(X11ScreenSourceTest, TwoPicturesDrawnWithinOneSlotKeepASlotEach)
+{
+    constexpr int kRate = 2;
+    constexpr double kPeriod = 1.0 / kRate;
+    TestWindow window(server().display(), QRect(0, 0, 64, 64), Qt::green);
+    X11ScreenSource source(server().display());
+    Deliveries deliveries;
+    ASSERT_TRUE(source.start({0, QRect(0, 0, 64, 64), kRate}, deliveries.frameHandler(), deliveries.stopHandler()));
+    ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return isFilledWith(image, Qt::green); }));
+
+    // The slots lie a period apart from the first one's stamp; both pictures go into the one after the next.
+    const std::size_t before = deliveries.count();
+    const double first = deliveries.frames().front().hostTime;
+    const double slotStart = first + std::ceil((hostTimeNow() - first) / kPeriod) * kPeriod;
+    sleepUntilHostTime(slotStart + 0.05);
+    window.fill(Qt::blue);
+    sleepUntilHostTime(slotStart + 0.3);
+    window.fill(Qt::yellow);
+    ASSERT_TRUE(
+        deliveries.waitForComplete(before, [](const QImage& image) { return isFilledWith(image, Qt::yellow); }));
+    source.stop();
+
+    std::vector<std::string> shown;
+    for (const ScreenFrame& frame : deliveries.frames()) {
+        if (frame.status == ScreenFrame::Status::complete && frame.hostTime > slotStart + kPeriod / 2) {
+            shown.emplace_back(isFilledWith(frame.image, Qt::blue)     ? "blue"
+                               : isFilledWith(frame.image, Qt::yellow) ? "yellow"
+                                                                       : "other");
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"blue", "yellow"}));
+    EXPECT_FALSE(deliveries.stopError());
 }
 
 TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)
