@@ -551,8 +551,8 @@ std::optional<int> handOverToRunning(SingleInstance& instance, const QString& so
     // An ending application saves its editors and waits for its work first: that may take a while.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
-        // The running one answers from its main thread, which may be busy for a moment.
-        const Result<SingleInstance::Handover> handed = SingleInstance::handOver(socketPath, launch, 20000);
+        // The running one answers from its main thread, which may wait a while (on a keyring's prompt, say).
+        const Result<SingleInstance::Handover> handed = SingleInstance::handOver(socketPath, launch, 120000);
         if (!handed) {
             std::fprintf(stderr, "Vorlen: %s\n", qPrintable(handed.error().message));
             return 1;
