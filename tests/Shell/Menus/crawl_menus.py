@@ -188,6 +188,9 @@ class Crawl:
             self.pump(0.3)
             if not self.alive():
                 return seen
+            # A take that started is stopped from the tray's menu (end_take), not answered window by window.
+            if self.taking():
+                return True
             new = [node for node in self.windows() if title_of(node) not in before]
             if not new:
                 if self.menus():
@@ -679,8 +682,17 @@ class Crawl:
         """The right-click menus of the timeline's items, before the other menus remove them: a clip, the demo's
         marker and mistake flag on the ruler, its music. What they removed is put back for the crawl after."""
         editor()
+        # The lanes shown as a person shows them, from the top bar's Timelines menu.
+        open_lanes = self.button_menu(title, "Timelines", editor)
+        for lane in ("Audio", "Markers"):
+            menu = self.opened([title, "Timelines"], open_lanes)
+            item = child_named(menu, lane) if menu is not None else None
+            if item is not None and not item.get_state_set().contains(self.Atspi.StateType.CHECKED):
+                do_action(item)
+            self.close_menus()
         frame = self.window(title)
-        for lane in ("Record lane", "Time ruler", "Audio lane"):
+        # The clip's last: deleting the demo's only clip leaves nothing under the music.
+        for lane in ("Audio lane", "Time ruler", "Record lane"):
             names = shown_items(frame, lane, self.Atspi) if frame is not None else []
             if not names:
                 self.unreached.append("%s › right-click on the %s (the lane shows no item)" % (title, lane))
