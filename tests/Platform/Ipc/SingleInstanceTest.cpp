@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <linux/sockios.h>
@@ -212,11 +214,15 @@ TEST_F(SingleInstanceTest, ALaunchReachingAnApplicationThatStoppedTakingIsNeverA
     const FileDescriptor launch(*connected);
     ASSERT_TRUE(
         LocalSocket::writeAll(launch.get(), SingleInstance::encode({{QStringLiteral("/a.vorlen")}, false}) + '\n', 5));
-    // Until the server has read the whole line (what is still queued on a local socket is unread).
-    ASSERT_TRUE(waitFor([&] {
-        int queued = -1;
-        return ::ioctl(launch.get(), SIOCOUTQ, &queued) == 0 && queued == 0;
-    }));
+    // Until the server has read the whole line (what is still queued on a local socket is unread), this thread's
+    // events untouched: the application's loop has ended.
+    QElapsedTimer waited;
+    waited.start();
+    int queued = -1;
+    while ((::ioctl(launch.get(), SIOCOUTQ, &queued) != 0 || queued != 0) && waited.elapsed() < 20000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(queued, 0) << "the server never read the request";
     instance_->stopTaking();
     ASSERT_TRUE(FileDescriptor::waitReadable(launch.get(), 5000)) << "the connection was left open";
     char answer[8] = {};
