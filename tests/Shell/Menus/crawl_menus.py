@@ -732,15 +732,31 @@ class Crawl:
             self.unreached.append("the export sheet's Share menu (no Export button)")
             return
         do_action(button)
-        start = d.wait_for_quietly(lambda: self.control("Export", "Export to file"), 20)
-        if start is None:
+
+        def start():
+            button = d.wait_for_quietly(lambda: self.control("Export", "Export to file"), 20)
+            if button is None:
+                return False
+            before = len(self.windows())
+            do_action(button)
+            # The file dialog offers a name in the projects folder: Return takes it.
+            if d.wait_for_quietly(lambda: len(self.windows()) > before, 20):
+                self.key("Return")
+            return True
+        if not start():
             self.unreached.append("the export sheet's Share menu (the sheet did not open)")
             return
-        before = len(self.windows())
-        do_action(start)
-        # The file dialog offers a name in the projects folder: Return takes it.
-        if d.wait_for_quietly(lambda: len(self.windows()) > before, 20):
-            self.key("Return")
+        # The first run is cancelled as it runs, as a person who changed their mind does; the sheet's form is back.
+        running = d.wait_for_quietly(lambda: self.control("Export", "Cancel export") or
+                                     self.control("Export", "Share\u2026"), 120)
+        if running is not None and d.name_of(running) == "Cancel export":
+            do_action(running)
+            self.pressed.append("Export › Cancel export")
+            if not start():
+                self.faults.append("the export sheet's form did not come back once its export was cancelled")
+                return
+        else:
+            self.unreached.append("Export › Cancel export (the export ended before it could be cancelled)")
         if d.wait_for_quietly(lambda: self.control("Export", "Share\u2026"), 300) is None:
             self.unreached.append("the export sheet's Share menu (the export did not finish)")
             return
@@ -789,7 +805,8 @@ class Crawl:
                    self.right_click_menu("Settings", lambda frame: value_text(frame, self.Atspi), on_pane))
 
     def account(self):
-        """The sign-in window's menus, then, signed in at a backend of the crawl's own, the Account pane's."""
+        """The sign-in window's menus, then, signed in at a backend of the crawl's own, the Account pane's: the
+        session is kept in the session's keyring."""
         server = AccountServer(self.session.work)
         try:
             self.session.env.update({"VORLEN_SUPABASE_URL": server.base, "VORLEN_SUPABASE_KEY": "test-publishable-key",
@@ -802,7 +819,11 @@ class Crawl:
                 self.unreached.append("the sign-in window (the launch showed %s)" % [
                     d.name_of(node) for node in self.windows()])
                 return
-            # The window has no menu bar here; its address field has the text menu, read with an address typed.
+            if self.menu_bar(title) is None:
+                self.unreached.append("%s's menu bar (the program gives the sign-in window none)" % title)
+            else:
+                self.bar_menus(title, self.ensure_window(title, lambda: None))
+            # Its address field's text menu, read with an address typed.
             self.type_address(title)
             self.crawl([title, "right-click on Email address"], self.right_click_menu(
                 title, lambda frame: address_field(frame), self.ensure_window(title, lambda: None)))
