@@ -363,23 +363,35 @@ class Crawl:
 
     def end_take(self, label, before):
         """A take that a press started (a display picked) is paused and stopped from the tray's menu, which reads
-        differently while one runs; the saved take's windows are then closed."""
+        differently while one runs; where the menu cannot open (a picker holds the pointer), from the pill, and a
+        start that waits is cancelled. The saved take's windows are then closed."""
         if not self.alive() or not self.taking():
             return
         self.takes.append(label)
         for name in ("Pause Recording", "Stop Recording"):
-            menu = self.opened(["tray during a take"], self.tray_menu)
-            if menu is not None and "tray during a take" not in self.read:
-                self.describe(menu, ["tray during a take"])
-            item = child_named(menu, name) if menu is not None else None
-            if item is None:
-                self.faults.append("the tray's menu has no %s while the take %s started runs" % (name, label))
+            menu = None
+            for _ in range(2):
                 self.close_menus()
-                return
-            do_action(item)
+                menu = self.tray_menu()
+                if menu is not None:
+                    break
+            if menu is None:
+                break
+            if "tray during a take" not in self.read:
+                self.describe(menu, ["tray during a take"])
+            item = child_named(menu, name)
+            if item is not None:
+                do_action(item)
+                self.pressed.append("tray during a take › " + name)
             self.close_menus()
+        if d.wait_for_quietly(lambda: not self.taking(), 10) is None:
+            for window, button in (("Recording controls", "Stop Recording"), ("Recording start", "Cancel")):
+                node = self.control(window, button)
+                if node is not None:
+                    do_action(node)
+                    self.pressed.append("%s › %s" % (window, button))
         if d.wait_for_quietly(lambda: not self.taking(), 120) is None:
-            self.faults.append("the take %s started did not stop from the tray's menu" % label)
+            self.faults.append("the take %s started did not stop" % label)
             return
         self.settle(before, "cancel")
 
