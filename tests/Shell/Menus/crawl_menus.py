@@ -376,6 +376,8 @@ class Crawl:
                 if menu is not None:
                     break
             if menu is None:
+                self.unreached.append("tray during the take %s (its menu did not open; the take is stopped from "
+                                      "its pill)" % label)
                 break
             if "tray during a take" not in self.read:
                 self.describe(menu, ["tray during a take"])
