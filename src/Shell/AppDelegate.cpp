@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace vorlen {
@@ -465,6 +466,10 @@ void AppDelegate::endRequested()
     if (std::exchange(isEnding_, true)) {
         return;
     }
+    // Saving a running take first may take a while: a launch meanwhile would reach an application that ends.
+    if (stopTakingLaunches_) {
+        stopTakingLaunches_();
+    }
     const QPointer<AppDelegate> self(this);
     const auto quit = [self] {
         if (self) {
@@ -546,12 +551,17 @@ void AppDelegate::relaunch(const QString& executable, const QString& lockPath)
 
 namespace {
 
-// Another process holds the instance: it may still be setting up its socket, so it is asked for a few seconds.
-int handOverToRunning(const QString& socketPath, const SingleInstance::Request& launch)
+// Another process holds the instance. It may still be setting up its socket, or be quitting: then this launch
+// becomes the instance once that process has let go, rather than be handed to an application that is ending.
+// The exit status when the launch was handed over or failed; none when this process holds the instance now.
+std::optional<int> handOverToRunning(SingleInstance& instance, const QString& socketPath,
+                                     const SingleInstance::Request& launch)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // An ending application saves its editors and waits for its work first: that may take a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
-        const Result<SingleInstance::Handover> handed = SingleInstance::handOver(socketPath, launch);
+        // The running one answers from its main thread, which may wait a while (on a keyring's prompt, say).
+        const Result<SingleInstance::Handover> handed = SingleInstance::handOver(socketPath, launch, 120000);
         if (!handed) {
             std::fprintf(stderr, "Vorlen: %s\n", qPrintable(handed.error().message));
             return 1;
@@ -559,8 +569,18 @@ int handOverToRunning(const QString& socketPath, const SingleInstance::Request& 
         if (*handed == SingleInstance::Handover::handedOver) {
             return 0;
         }
+        const Result<SingleInstance::Claim> claimed = instance.claim(socketPath);
+        if (!claimed) {
+            std::fprintf(stderr, "Vorlen: later launches cannot reach this one: %s\n",
+                         qPrintable(claimed.error().message));
+            return std::nullopt;
+        }
+        if (*claimed == SingleInstance::Claim::claimed) {
+            return std::nullopt;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "Vorlen: another Vorlen is starting but does not listen at %s\n",
+            std::fprintf(stderr,
+                         "Vorlen: another Vorlen is still starting or quitting and does not take launches at %s\n",
                          qPrintable(socketPath));
             return 1;
         }
@@ -635,9 +655,10 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
         const QString socketPath = SingleInstance::defaultSocketPath();
         const Result<SingleInstance::Claim> claimed = instance.claim(socketPath);
         if (claimed && *claimed == SingleInstance::Claim::heldByAnother) {
-            return handOverToRunning(socketPath, launch);
-        }
-        if (!claimed) {
+            if (const std::optional<int> status = handOverToRunning(instance, socketPath, launch)) {
+                return *status;
+            }
+        } else if (!claimed) {
             std::fprintf(stderr, "Vorlen: later launches cannot reach this one: %s\n",
                          qPrintable(claimed.error().message));
         }
@@ -681,6 +702,7 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
             Qt::QueuedConnection);
     });
     app.setInstanceLockPath(instance.lockPath());
+    app.setStopTakingLaunches([&instance] { instance.stopTaking(); });
     app.willFinishLaunching(arguments);
     app.openRequested(launch.open);
     app.didFinishLaunching(arguments);
@@ -708,6 +730,8 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
     endOnDisplayLoss = &endWithoutDisplay;
     handlerBeforeDisplayWatch = qInstallMessageHandler(watchForDisplayLoss);
     const int status = QApplication::exec();
+    // A launch from here on starts anew once this process ends, instead of going to an application that ends.
+    instance.stopTaking();
     qInstallMessageHandler(handlerBeforeDisplayWatch);
     endOnDisplayLoss = nullptr;
     endRun();

@@ -163,6 +163,8 @@ public:
     static QStringList relaunchArguments(const QString& executable, const QString& lockPath);
     // The single-instance lock relaunch() waits on.
     void setInstanceLockPath(QString path) { instanceLockPath_ = std::move(path); }
+    // Called once endRequested() starts to end the application: later launches then start anew, not here.
+    void setStopTakingLaunches(std::function<void()> stop) { stopTakingLaunches_ = std::move(stop); }
 
     bool isStarted() const { return started_; }
     const QStringList& pendingURLs() const { return pendingURLs_; }
@@ -208,6 +210,7 @@ private:
     int exitStatus_ = 0;
     QStringList pendingURLs_;
     QString instanceLockPath_;
+    std::function<void()> stopTakingLaunches_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QMenu> statusMenu_;
     QMetaObject::Connection defaultsObserver_;

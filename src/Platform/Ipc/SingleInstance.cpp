@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,6 +40,7 @@ struct SingleInstance::Inbox {
     std::function<void(const Request&)> received;
     std::atomic<bool> isOpen{true};
     std::map<const SocketConnection*, QByteArray> partial; // the server's thread only
+    std::set<const SocketConnection*> waiting;             // sent their line; the server's thread only
 };
 
 QByteArray SingleInstance::encode(const Request& request)
@@ -114,6 +116,10 @@ Result<SingleInstance::Handover> SingleInstance::handOver(const QString& socketP
     }
     const auto started = std::chrono::steady_clock::now();
     if (!LocalSocket::writeAll(socket.get(), encode(request) + '\n', timeoutMs / 1000.0)) {
+        // A listener that closed meanwhile (it is quitting) resets the connection.
+        if (errno == EPIPE || errno == ECONNRESET) {
+            return Handover::noneRunning;
+        }
         return ioError(QStringLiteral("The running application did not take the request at %1").arg(socketPath));
     }
     QByteArray answer;
@@ -134,6 +140,10 @@ Result<SingleInstance::Handover> SingleInstance::handOver(const QString& socketP
             break;
         }
     }
+    // Closed without a word: the application stopped taking launches before it had this one.
+    if (answer.isEmpty()) {
+        return Handover::noneRunning;
+    }
     if (answer.trimmed() != "ok") {
         return ioError(QStringLiteral("The running application refused the request at %1").arg(socketPath));
     }
@@ -148,6 +158,11 @@ SingleInstance::SingleInstance(QObject* context, std::function<void(const Reques
 }
 
 SingleInstance::~SingleInstance()
+{
+    stopTaking();
+}
+
+void SingleInstance::stopTaking()
 {
     inbox_->isOpen = false;
     server_.stop();
@@ -201,6 +216,9 @@ Result<SingleInstance::Claim> SingleInstance::claim(const QString& socketPath)
     const std::shared_ptr<Inbox> inbox = inbox_;
     SocketServer::Handler handler;
     handler.received = [inbox](const std::shared_ptr<SocketConnection>& connection, const char* data, qsizetype size) {
+        if (inbox->waiting.contains(connection.get())) {
+            return false; // one request a connection: more bytes before the answer are no launcher's
+        }
         QByteArray& line = inbox->partial[connection.get()];
         line.append(data, size);
         const qsizetype end = line.indexOf('\n');
@@ -208,23 +226,32 @@ Result<SingleInstance::Claim> SingleInstance::claim(const QString& socketPath)
             return line.size() <= kMaxRequestBytes;
         }
         const std::optional<Request> request = decode(line.left(end));
+        inbox->partial.erase(connection.get());
         if (!request) {
             connection->writeAll("refused\n", 1.0);
             return false;
         }
-        connection->writeAll("ok\n", 1.0);
+        // Answered only once the owner's thread has the request: an application that stops taking launches
+        // (it is quitting) closes the connection unanswered instead, and the launch waits to start on its own.
+        // The server keeps the connection until then, so stopping it is what closes the connection.
         QMetaObject::invokeMethod(
             inbox->context,
-            [inbox, request = *request] {
-                if (inbox->isOpen && inbox->received) {
+            [inbox, request = *request, waiting = std::weak_ptr<SocketConnection>(connection)] {
+                const std::shared_ptr<SocketConnection> connection = waiting.lock();
+                if (!inbox->isOpen || connection == nullptr || !connection->writeAll("ok\n", 1.0)) {
+                    return;
+                }
+                if (inbox->received) {
                     inbox->received(request);
                 }
             },
             Qt::QueuedConnection);
-        return false;
+        inbox->waiting.insert(connection.get());
+        return true;
     };
     handler.closed = [inbox](const std::shared_ptr<SocketConnection>& connection) {
         inbox->partial.erase(connection.get());
+        inbox->waiting.erase(connection.get());
     };
     if (auto started = server_.start(socketPath, std::move(handler)); !started) {
         return started.error();

@@ -27,7 +27,8 @@ namespace vorlen {
 // process (the system releases it at exit), which is also how a relaunch waits for the old process to end.
 //
 // Wire format: one line of compact JSON, {"open": [texts], "background": bool}, answered with the line "ok" once
-// the request was taken (before it is acted on).
+// the owner's thread has taken the request (before it is acted on). An application that stopped taking launches
+// (it is quitting) closes the connection unanswered, and the launch then waits to become the instance itself.
 // Thread: the static calls from any thread; an object on one thread, the one `context` lives on.
 class SingleInstance {
 public:
@@ -51,7 +52,8 @@ public:
     // How a hand-over went.
     enum class Handover {
         handedOver, // the running application took the request
-        noneRunning // nothing listens at the path (no socket, or one left by a process that ended)
+        noneRunning // nothing takes requests at the path: no socket, one left by a process that ended, or an
+                    // application that stopped taking them (it is ending) and closed the connection unanswered
     };
     // Connects to the application listening at `socketPath`, checks that it runs as this user, sends `request`
     // and waits at most `timeoutMs` for its answer. Fails when the listener belongs to another user ("… belongs to
@@ -60,9 +62,9 @@ public:
                                                    int timeoutMs = 5000);
 
     // `received` is called on the thread of `context` for each request taken, in the order they arrived; not
-    // after the object ended or `context` was destroyed.
+    // after stopTaking(), the object's end or the end of `context`.
     SingleInstance(QObject* context, std::function<void(const Request& request)> received);
-    ~SingleInstance(); // stops listening, removes the socket file and releases the lock
+    ~SingleInstance(); // stops taking requests and releases the lock
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
@@ -75,6 +77,9 @@ public:
     // removing a socket file left there. Fails when the folder, the lock file or the socket cannot be made (the
     // message names the path) or something other than a socket is at the path.
     [[nodiscard]] Result<Claim> claim(const QString& socketPath);
+    // Stops listening and removes the socket file; requests not yet taken on the owner's thread are closed
+    // unanswered. The lock stays until the object ends, so a launch meanwhile waits for this process to end.
+    void stopTaking();
     bool isClaimed() const { return lock_.isValid(); }
     // The lock file this instance holds; empty unless claimed.
     QString lockPath() const;

@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,8 +75,10 @@ HelperRun runHelper(const QString& task, const QString& socketPath, const QStrin
     if (running != nullptr) {
         return {};
     }
-    if (!process.waitForFinished(60000)) {
+    // This thread's events go on meanwhile: the application answers a hand-over from its own thread.
+    if (!process.waitForStarted(60000) || !waitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) {
         process.kill();
+        process.waitForFinished();
         return {};
     }
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
@@ -195,6 +201,48 @@ TEST_F(SingleInstanceTest, ASecondProcessHandsItsFilesOverAndEnds)
     // Once it has ended, the next launch finds nobody and claims the instance itself.
     instance_.reset();
     EXPECT_EQ(runHelper(QStringLiteral("handover"), socketPath_).status, claimedItself);
+}
+
+// The application's event loop has ended (it is quitting) with a launch's request read but not yet taken on its
+// thread: the launch must hear nothing, not "ok", and must not reach the application; it starts anew once the
+// quitting process has let go of the lock.
+TEST_F(SingleInstanceTest, ALaunchReachingAnApplicationThatStoppedTakingIsNeverAnsweredAndStartsItself)
+{
+    claim();
+    const Result<int> connected = LocalSocket::connect(socketPath_);
+    ASSERT_TRUE(connected.has_value());
+    const FileDescriptor launch(*connected);
+    ASSERT_TRUE(
+        LocalSocket::writeAll(launch.get(), SingleInstance::encode({{QStringLiteral("/a.vorlen")}, false}) + '\n', 5));
+    // Until the server has read the whole line (what is still queued on a local socket is unread), this thread's
+    // events untouched: the application's loop has ended.
+    QElapsedTimer waited;
+    waited.start();
+    int queued = -1;
+    while ((::ioctl(launch.get(), SIOCOUTQ, &queued) != 0 || queued != 0) && waited.elapsed() < 20000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(queued, 0) << "the server never read the request";
+    instance_->stopTaking();
+    ASSERT_TRUE(FileDescriptor::waitReadable(launch.get(), 5000)) << "the connection was left open";
+    char answer[8] = {};
+    EXPECT_LE(launch.readSome(answer, sizeof answer), 0) << "answered: " << answer;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_TRUE(received_.empty()) << "an application that stopped taking launches got one";
+
+    // A launch meanwhile finds nobody to hand over to and the lock still held; once the process let go of it, the
+    // launch is the instance.
+    const Result<SingleInstance::Handover> handed = SingleInstance::handOver(socketPath_, {});
+    ASSERT_TRUE(handed.has_value()) << handed.error().message.toStdString();
+    EXPECT_EQ(*handed, SingleInstance::Handover::noneRunning);
+    SingleInstance next(&context_, {});
+    const Result<SingleInstance::Claim> held = next.claim(socketPath_);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(*held, SingleInstance::Claim::heldByAnother);
+    instance_.reset();
+    const Result<SingleInstance::Claim> claimed = next.claim(socketPath_);
+    ASSERT_TRUE(claimed.has_value());
+    EXPECT_EQ(*claimed, SingleInstance::Claim::claimed);
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProcessIsTakenOver)

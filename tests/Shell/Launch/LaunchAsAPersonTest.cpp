@@ -2,6 +2,8 @@
 #include "Core/Bundle/ProjectBundle.h"
 #include "Editor/Model/EditorFixtures.h"
 #include "Platform/Capture/XServer.h"
+#include "Platform/Ipc/SingleInstance.h"
+#include "Platform/Process/FileDescriptor.h"
 #include "Shell/Launch/PersonDesktop.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 namespace vorlen {
@@ -151,6 +154,44 @@ TEST_F(LaunchAsAPersonTest, LivesInTheTrayOpensWhatALaterLaunchHandsOverAndQuits
     std::fputs(qPrintable(errors), stderr);
     EXPECT_FALSE(errors.contains(QStringLiteral("QBasicTimer"))) << "a timer was started after the event loop ended";
     EXPECT_FALSE(QFile::exists(home_.filePath(QStringLiteral("vorlen/app.sock"))));
+}
+
+// Quit, then start Vorlen again at once: the new launch meets the old process still ending (saving, letting its
+// threads finish). It must start once that process has gone, not hand itself to it and vanish.
+TEST_F(LaunchAsAPersonTest, ALaunchWhileTheLastOneQuitsStartsOnceItHasGone)
+{
+    // This test plays the application that is quitting: it holds the instance but takes no more launches.
+    QObject context;
+    auto quitting = std::make_unique<SingleInstance>(&context, [](const SingleInstance::Request&) {});
+    const QString socketPath = home_.filePath(QStringLiteral("vorlen/app.sock"));
+    const Result<SingleInstance::Claim> claimed = quitting->claim(socketPath);
+    ASSERT_TRUE(claimed && *claimed == SingleInstance::Claim::claimed);
+    quitting->stopTaking();
+    // The launch's attempts on the lock, seen as the lock file's opening and closing.
+    const FileDescriptor watch(::inotify_init1(IN_CLOEXEC));
+    ASSERT_TRUE(watch.isValid());
+    ASSERT_GE(::inotify_add_watch(watch.get(), QFile::encodeName(SingleInstance::lockPathFor(socketPath)).constData(),
+                                  IN_CLOSE),
+              0);
+
+    first_.setProcessEnvironment(environment_);
+    first_.setProcessChannelMode(QProcess::ForwardedChannels);
+    first_.start(builtFile(VORLEN_BINARY), QStringList{});
+    ASSERT_TRUE(first_.waitForStarted());
+    ASSERT_TRUE(FileDescriptor::waitReadable(watch.get(), 60000)) << "the launch never tried the lock";
+    quitting.reset();
+
+    // The launch is the application now: it lives in the tray, and a later launch hands over to it.
+    ASSERT_TRUE(test::waitUntil([&] { return test::embeddedTrayIcon(*server_).has_value(); }, std::chrono::seconds(90)))
+        << "the launch made while the last one quit did not start";
+    EXPECT_EQ(first_.state(), QProcess::Running);
+    QProcess later;
+    later.setProcessEnvironment(environment_);
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(builtFile(VORLEN_BINARY), QStringList{});
+    ASSERT_TRUE(later.waitForFinished(60000));
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_EQ(first_.state(), QProcess::Running);
 }
 
 } // namespace

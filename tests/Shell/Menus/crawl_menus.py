@@ -4,29 +4,37 @@ person does, with a screen reader listening beside it (scripts/a11y_reader.py) a
 over and over (tests/Editor/Window/tree_walker.py).
 
 On a private X server with openbox, a tray host, a session bus and the accessibility bus, the program starts with a
-demo project in its projects folder. The crawl goes through the tray's menu, the recording toolbar's menus, the
+demo project in its projects folder: a marker, a mistake flag and music on its timeline, and a screenshot an earlier
+run took. The crawl goes through the tray's menu, the recording toolbar's menus, the screenshot editor's, the
 library's menu bar, its sort menu and a card's right-click menu, the editor's menu bar and the menus of its buttons
-(top bar, assets, preview, timeline and every inspector tab), the right-click menus of its timeline, every settings
-pane's menus and the right-click menu of a text field. Each menu is read (role, and each item's name, states and
+(top bar, assets, preview, timeline and every inspector tab), the right-click menus of its timeline (a clip, the
+marker and the flag on the ruler, the music), the export sheet's Share menu, every settings pane's menus and the Copy
+menu of its values, the right-click menu of a text field, and, with an account backend of its own on loopback, the
+sign-in window's menus and the signed-in Account pane's. Each menu is read (role, and each item's name, states and
 actions) and each item pressed through its action; what the item opens is answered as a person would: a dialog once
-confirmed (Return) and once cancelled (Escape), a new window closed. When an item ends the program it starts again
-and the crawl goes on. At the end it lists the menus read, the items pressed and what it could not reach, and fails
-on a menu or item the tree does not describe, a program that crashed (a fatal signal, a sanitizer report, a fault in
-the kernel's log) or ended with a status other than 0, and a reader that stopped.
+confirmed (Return) and once cancelled (Escape), a new window closed. A take an item started is paused and stopped
+from the tray's menu. When an item ends the program it starts again and the crawl goes on. At the end it lists the
+menus read, the items pressed and what it could not reach, and fails on a menu or item the tree does not describe, a
+program that crashed (a fatal signal, a sanitizer report, a fault in the kernel's log) or ended with a status other
+than 0, a launch that never showed, and a reader that stopped.
 
 Usage: crawl_menus.py <vorlen> <work folder> [part]: shell (the tray, the toolbar, the screenshot editor and the
 library), editor-bar-1, -2 and -3 (the editor's menu bar in three), editor (the menus of the editor's buttons, its
-right-click menus and the export sheet's Share menu), settings, or all (the default). VORLEN_CRAWL_VERBOSE=1 prints each press. Exit status 77 when a tool it needs is missing.
+right-click menus and the export sheet's Share menu), settings (with the account's), or all (the default).
+VORLEN_CRAWL_VERBOSE=1 prints each press. Exit status 77 when a tool it needs is missing.
 """
 
 import faulthandler
 import glob
+import http.server
 import json
 import os
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
+import threading
 import time
 
 sys.dont_write_bytecode = True
@@ -35,10 +43,11 @@ SOURCE = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "Editor", "Window"))
 import drive_editor as d  # noqa: E402
 
-# Items whose effect is a take (minutes of a real recording), an export or a transcription: the crawl lists them as
-# not pressed. The desktop's file manager and browser are stand-ins that answer at once.
-HELD_BACK = ("New Recording", "Start Recording", "Record Display", "Record Window", "Record Area", "Capture Text",
-             "Scroll Capture", "Record Voice-over", "Export…", "Export and Share", "Export Again", "Transcribe")
+# Items the crawl leaves to its own steps: the captions' transcription is started and waited for where the AI menu
+# needs it. A take an item starts is stopped from the tray's menu, and an export is cancelled, as a person does. The
+# desktop's file manager and browser are stand-ins that answer at once.
+HELD_BACK = ("Transcribe",)
+TAKE_WINDOWS = ("Recording controls", "Recording start")
 # Buttons pressed to find their menus; others are left alone (a take, an export, the window's own close).
 BUTTON_AVOID = ("Close", "Delete Recording", "Display", "Window", "Area", "Screenshot", "Capture Text",
                 "Record", "Watch Full Screen", "Send", "Play", "Transcribe", "Import", "Choose Image",
@@ -74,6 +83,7 @@ class Crawl:
         self.probed = set()
         self.nodes = {}
         self.answered = []
+        self.takes = []
         self.started = time.monotonic()
         self.events = []
         self.listener = Atspi.EventListener.new(self.on_event)
@@ -110,10 +120,17 @@ class Crawl:
         if self.alive():
             return
         self.launches += 1
-        log = open(os.path.join(self.session.work, "vorlen.log"), "a")
+        name = "vorlen-%d.log" % self.launches
+        log = open(os.path.join(self.session.work, name), "w")
         self.program = self.session.start([self.vorlen], stdout=log, stderr=log)
+        # A launch that ends before it shows (handed to an instance still quitting, say) is told as such.
+        program = self.program
         self.app = d.wait_for("the program on the accessibility bus",
-                              lambda: d.application(self.Atspi, self.program.pid), timeout=120)
+                              lambda: d.application(self.Atspi, program.pid) or program.poll() is not None,
+                              timeout=120)
+        if program.poll() is not None:
+            d.fail("launch %d ended with status %s before it showed on the accessibility bus (see %s)" % (
+                self.launches, program.returncode, name))
         try:
             self.app.set_cache_mask(self.Atspi.Cache.NONE)
         except Exception:
@@ -171,6 +188,9 @@ class Crawl:
             self.pump(0.3)
             if not self.alive():
                 return seen
+            # A take that started is stopped from the tray's menu (end_take), not answered window by window.
+            if self.taking():
+                return True
             new = [node for node in self.windows() if title_of(node) not in before]
             if not new:
                 if self.menus():
@@ -258,7 +278,7 @@ class Crawl:
         for item in items:
             if not item["enabled"] or item["name"].startswith(HELD_BACK):
                 if item["enabled"]:
-                    self.unreached.append("%s › %s (held back: a take, an export or a long job)" % (
+                    self.unreached.append("%s › %s (held back: the captions step transcribes)" % (
                         " › ".join(path), item["name"]))
                 continue
             if item["submenu"]:
@@ -329,6 +349,7 @@ class Crawl:
         self.Atspi.set_timeout(3000, 10000)
         self.pressed.append(label + ("" if answer == "confirm" else " (cancelled)"))
         seen = self.settle(before, answer)
+        self.end_take(label, before)
         if os.environ.get("VORLEN_CRAWL_VERBOSE"):
             print("%4.0f s    pressed %s%s" % (time.monotonic() - self.started, label,
                                              " (answered: %s)" % self.answered[-1] if seen else ""), flush=True)
@@ -336,6 +357,45 @@ class Crawl:
         if self.restart_if_ended(label):
             return False
         return seen
+
+    def taking(self):
+        return any(self.window(name) is not None for name in TAKE_WINDOWS)
+
+    def end_take(self, label, before):
+        """A take that a press started (a display picked) is paused and stopped from the tray's menu, which reads
+        differently while one runs; where the menu cannot open (a picker holds the pointer), from the pill, and a
+        start that waits is cancelled. The saved take's windows are then closed."""
+        if not self.alive() or not self.taking():
+            return
+        self.takes.append(label)
+        for name in ("Pause Recording", "Stop Recording"):
+            menu = None
+            for _ in range(2):
+                self.close_menus()
+                menu = self.tray_menu()
+                if menu is not None:
+                    break
+            if menu is None:
+                self.unreached.append("tray during the take %s (its menu did not open; the take is stopped from "
+                                      "its pill)" % label)
+                break
+            if "tray during a take" not in self.read:
+                self.describe(menu, ["tray during a take"])
+            item = child_named(menu, name)
+            if item is not None:
+                do_action(item)
+                self.pressed.append("tray during a take › " + name)
+            self.close_menus()
+        if d.wait_for_quietly(lambda: not self.taking(), 10) is None:
+            for window, button in (("Recording controls", "Stop Recording"), ("Recording start", "Cancel")):
+                node = self.control(window, button)
+                if node is not None:
+                    do_action(node)
+                    self.pressed.append("%s › %s" % (window, button))
+        if d.wait_for_quietly(lambda: not self.taking(), 120) is None:
+            self.faults.append("the take %s started did not stop" % label)
+            return
+        self.settle(before, "cancel")
 
     def menu_after(self, press, timeout=1.5):
         """The pop-up menu that shows after `press()`: the application tells a child added."""
@@ -480,14 +540,30 @@ class Crawl:
         # An item may have moved the project to the Trash or deleted it: the crawl goes on with a fresh copy.
         if not os.path.exists(self.demo):
             shutil.copytree(self.sample, self.demo)
-        # The launch that hands the bundle over is a process of the session too: its crash fails the crawl.
-        handing = self.session.start([self.vorlen, self.demo], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            status = handing.wait(120)
-        except subprocess.TimeoutExpired:
-            status = None
-        if status != 0:
-            self.faults.append("the launch that opens %s ended with status %s" % (self.demo, status))
+        # The launch that hands the bundle over is a process of the session too: its crash fails the crawl. Made
+        # while the program quits (an item ended it), it waits for that one to end and is the program itself then.
+        self.launches += 1
+        log = open(os.path.join(self.session.work, "vorlen-%d.log" % self.launches), "w")
+        handing = self.session.start([self.vorlen, self.demo], stdout=log, stderr=log)
+
+        def settled():
+            if handing.poll() is not None:
+                return "ended"
+            if not self.alive() and d.application(self.Atspi, handing.pid) is not None:
+                return "running"
+            return None
+        outcome = d.wait_for_quietly(settled, 120)
+        if outcome == "running":
+            self.note_exit("quitting, as a launch came")
+            self.program = handing
+            self.app = d.application(self.Atspi, handing.pid)
+            try:
+                self.app.set_cache_mask(self.Atspi.Cache.NONE)
+            except Exception:
+                pass
+            return
+        if outcome is None or handing.returncode != 0:
+            self.faults.append("the launch that opens %s ended with status %s" % (self.demo, handing.poll()))
 
     def buttons_with_menus(self, window_name, prepare, scope=None, label=None, roles=("push button", "combo box")):
         """Presses each showing button of the window (or of `scope(frame)`) that is not left alone; each whose press
@@ -558,6 +634,7 @@ class Crawl:
             self.editor(title)
         if part in ("settings", "all"):
             self.settings()
+            self.account()
 
     def shell(self):
         self.crawl(["tray"], self.tray_menu)
@@ -600,6 +677,7 @@ class Crawl:
         if self.window(title) is None:
             self.unreached.append("the editor (%s did not open)" % title)
             return
+        self.lane_menus(title, editor)
         self.buttons_with_menus(title, editor, label=title + " (top bar, assets, preview, timeline)")
         for tab in INSPECTOR_TABS:
             def on_tab(tab=tab):
@@ -612,10 +690,37 @@ class Crawl:
                 self.probed.add((title, "AI"))
                 self.crawl([title, "Captions tab", "AI"], self.button_menu(title, "AI", on_tab))
             self.buttons_with_menus(title, on_tab, label="%s › %s tab" % (title, tab))
-        for lane in ("Record lane", "Time ruler", "Audio lane"):
-            self.crawl([title, "right-click on the " + lane], self.right_click_menu(
-                title, lambda frame, lane=lane: first_item(frame, lane, self.Atspi), editor))
         self.share(title, editor)
+
+    def lane_menus(self, title, editor):
+        """The right-click menus of the timeline's items, before the other menus remove them: a clip, the demo's
+        marker and mistake flag on the ruler, its music. What they removed is put back for the crawl after."""
+        editor()
+        # The lanes shown as a person shows them, from the top bar's Timelines menu.
+        open_lanes = self.button_menu(title, "Timelines", editor)
+        for lane in ("Audio", "Markers"):
+            menu = self.opened([title, "Timelines"], open_lanes)
+            item = child_named(menu, lane) if menu is not None else None
+            if item is not None and not item.get_state_set().contains(self.Atspi.StateType.CHECKED):
+                do_action(item)
+            self.close_menus()
+        frame = self.window(title)
+        # The clip's last: deleting the demo's only clip leaves nothing under the music.
+        for lane in ("Audio lane", "Time ruler", "Record lane"):
+            names = shown_items(frame, lane, self.Atspi) if frame is not None else []
+            if not names:
+                self.unreached.append("%s › right-click on the %s (the lane shows no item)" % (title, lane))
+            elif lane == "Time ruler":
+                for name in names:
+                    self.crawl([title, "right-click on %s in the %s" % (name, lane)], self.right_click_menu(
+                        title, lambda frame, name=name: item_in(frame, "Time ruler", name, self.Atspi), editor))
+            else:
+                # A clip split or deleted leaves another first: the lane's first item each time.
+                self.crawl([title, "right-click on the %s's first item" % lane], self.right_click_menu(
+                    title, lambda frame, lane=lane: first_item(frame, lane, self.Atspi), editor))
+        # Through the open window, as an agent's call goes.
+        if self.alive():
+            prepare_timeline(self.vorlen, self.session.env, self.demo)
 
     def transcribe(self, title, on_tab):
         """The captions' menus (export, AI) show once there are captions: the demo's narration is transcribed."""
@@ -641,21 +746,37 @@ class Crawl:
             self.unreached.append("the export sheet's Share menu (no Export button)")
             return
         do_action(button)
-        start = d.wait_for_quietly(lambda: self.control("Export", "Export to file"), 20)
-        if start is None:
+
+        def start():
+            button = d.wait_for_quietly(lambda: self.control("Export", "Export to file"), 20)
+            if button is None:
+                return False
+            before = len(self.windows())
+            do_action(button)
+            # The file dialog offers a name in the projects folder: Return takes it.
+            if d.wait_for_quietly(lambda: len(self.windows()) > before, 20):
+                self.key("Return")
+            return True
+        if not start():
             self.unreached.append("the export sheet's Share menu (the sheet did not open)")
             return
-        before = len(self.windows())
-        do_action(start)
-        # The file dialog offers a name in the projects folder: Return takes it.
-        if d.wait_for_quietly(lambda: len(self.windows()) > before, 20):
-            self.key("Return")
+        # The first run is cancelled as it runs, as a person who changed their mind does; the sheet's form is back.
+        running = d.wait_for_quietly(lambda: self.control("Export", "Cancel export") or
+                                     self.control("Export", "Share\u2026"), 120)
+        if running is not None and d.name_of(running) == "Cancel export":
+            do_action(running)
+            self.pressed.append("Export › Cancel export")
+            if not start():
+                self.faults.append("the export sheet's form did not come back once its export was cancelled")
+                return
+        else:
+            self.unreached.append("Export › Cancel export (the export ended before it could be cancelled)")
         if d.wait_for_quietly(lambda: self.control("Export", "Share\u2026"), 300) is None:
             self.unreached.append("the export sheet's Share menu (the export did not finish)")
             return
         self.crawl(["Export", "Share…"], self.button_menu("Export", "Share\u2026"))
 
-    def settings(self):
+    def settings(self, only=None):
         def open_settings():
             menu = self.tray_menu()
             item = next((child for child in children_of(menu) if d.name_of(child).startswith("Settings")), None) \
@@ -674,6 +795,8 @@ class Crawl:
                  and d.name_of(node) in ("General", "Appearance", "Keyboard", "Recording", "Screenshots", "Editor",
                                          "Playback", "Audio", "Captions", "Export", "Custom Storage", "Account")]
         for pane in dict.fromkeys(panes):
+            if only is not None and pane not in only:
+                continue
             def on_pane(pane=pane):
                 settings()
                 node = d.find(self.window("Settings") or frame, lambda n: d.name_of(n) == pane and role(n) in (
@@ -683,6 +806,91 @@ class Crawl:
                     self.pump(0.3)
             # The panes' menus are their pickers; their buttons record shortcuts, clear fields, sign in and out.
             self.buttons_with_menus("Settings", on_pane, label="Settings › %s pane" % pane, roles=("combo box",))
+            self.value_menu(pane, on_pane)
+
+    def value_menu(self, pane, on_pane):
+        """The Copy menu of the pane's first value row (a version, a folder), where the pane has one."""
+        on_pane()
+        frame = self.window("Settings")
+        value = value_text(frame, self.Atspi) if frame is not None else None
+        if value is None:
+            return
+        self.crawl(["Settings › %s pane" % pane, "right-click on the value %r" % d.name_of(value)],
+                   self.right_click_menu("Settings", lambda frame: value_text(frame, self.Atspi), on_pane))
+
+    def account(self):
+        """The sign-in window's menus, then, signed in at a backend of the crawl's own, the Account pane's: the
+        session is kept in the session's keyring."""
+        server = AccountServer(self.session.work)
+        try:
+            self.session.env.update({"VORLEN_SUPABASE_URL": server.base, "VORLEN_SUPABASE_KEY": "test-publishable-key",
+                                     "SSL_CERT_FILE": server.certificate})
+            # Started again with the backend named: the launch waits at the sign-in window.
+            self.end_program("the settings' crawl")
+            self.launch()
+            title = "Sign in to Vorlen"
+            if self.window(title) is None:
+                self.unreached.append("the sign-in window (the launch showed %s)" % [
+                    d.name_of(node) for node in self.windows()])
+                return
+            if self.menu_bar(title) is None:
+                self.unreached.append("%s's menu bar (the program gives the sign-in window none)" % title)
+            else:
+                self.bar_menus(title, self.ensure_window(title, lambda: None))
+            # Its address field's text menu, read with an address typed.
+            self.type_address(title)
+            self.crawl([title, "right-click on Email address"], self.right_click_menu(
+                title, lambda frame: address_field(frame), self.ensure_window(title, lambda: None)))
+            if not self.sign_in(server, title):
+                return
+            self.settings(("Account",))
+        finally:
+            server.stop()
+
+    def sign_in(self, server, title):
+        """An e-mail address sent, then the link of the mail handed over by a second launch, as the desktop does."""
+        if not self.type_address(title):
+            self.unreached.append("the Account pane (the sign-in window has no e-mail field)")
+            return False
+        self.key("Return")
+        if d.wait_for_quietly(lambda: server.count("POST /auth/v1/otp"), 30) is None:
+            self.unreached.append("the Account pane (the sign-in window sent no code)")
+            return False
+        handed = subprocess.run([self.vorlen, "vorlen://auth/callback?code=crawl-code"], env=self.session.env,
+                                capture_output=True, text=True, timeout=120)
+        if handed.returncode != 0:
+            self.faults.append("the launch that hands the sign-in link over ended with status %s: %s" % (
+                handed.returncode, handed.stderr))
+            return False
+        if d.wait_for_quietly(lambda: server.count("POST /auth/v1/token") and self.window(title) is None, 60) is None:
+            self.unreached.append("the Account pane (the sign-in did not finish: %s)" % server.paths())
+            return False
+        return True
+
+    def type_address(self, title):
+        """The address typed in place of what the field held; false without the field."""
+        frame = self.window(title)
+        field = address_field(frame) if frame is not None else None
+        if field is None:
+            return False
+        self.focus(frame, title)
+        box = field.get_extents(self.Atspi.CoordType.SCREEN)
+        self.xdotool("mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2), "click", "1")
+        self.key("ctrl+a")
+        self.xdotool("type", "--delay", "30", "ada@example.org")
+        return True
+
+    def end_program(self, what):
+        if not self.alive():
+            return
+        self.program.send_signal(signal.SIGTERM)
+        try:
+            self.program.wait(120)
+        except subprocess.TimeoutExpired:
+            self.faults.append("the program did not end on a signal after %s" % what)
+            self.program.kill()
+            self.program.wait()
+        self.note_exit("a signal after " + what)
 
     def report(self):
         items = sum(len(items) for items in self.read.values())
@@ -693,6 +901,7 @@ class Crawl:
                                                       for entry in entries)))
         lines.append("not reached:")
         lines += ["  " + entry for entry in self.unreached] or ["  nothing"]
+        lines.append("takes started and stopped: %s" % (", ".join(self.takes) or "none"))
         lines.append("exits: %s" % self.exits)
         return "\n".join(lines)
 
@@ -779,6 +988,35 @@ def wait_for_quietly(condition, timeout):
     return None
 
 
+def shown_items(frame, name, Atspi):
+    """The names of the shown items of the list named `name` in the window."""
+    holder = d.find(frame, lambda node: d.name_of(node) == name and d.showing(node, Atspi))
+    names = []
+    for child in children_of(holder) if holder is not None else []:
+        try:
+            box = child.get_extents(Atspi.CoordType.SCREEN)
+        except Exception:
+            continue
+        if d.showing(child, Atspi) and box.width > 0 and box.height > 0 and d.name_of(child) not in names:
+            names.append(d.name_of(child))
+    return names
+
+
+def item_in(frame, name, item, Atspi):
+    holder = d.find(frame, lambda node: d.name_of(node) == name and d.showing(node, Atspi))
+    return child_named(holder, item) if holder is not None else None
+
+
+def address_field(frame):
+    return d.find(frame, lambda node: role(node) == "text" and d.name_of(node) == "Email address")
+
+
+def value_text(frame, Atspi):
+    """The first shown value of a settings row: a text that takes focus to be copied, unlike the row's title."""
+    return d.find(frame, lambda node: role(node) == "label" and d.name_of(node) and d.showing(node, Atspi) and
+                  node.get_state_set().contains(Atspi.StateType.FOCUSABLE))
+
+
 def first_item(frame, name, Atspi):
     """The first shown item of the list named `name` in the window: a card, a clip, a marker."""
     holder = d.find(frame, lambda node: d.name_of(node) == name and d.showing(node, Atspi))
@@ -795,6 +1033,74 @@ def first_item(frame, name, Atspi):
 d.wait_for_quietly = wait_for_quietly
 
 
+class AccountServer:
+    """The account backend on loopback over HTTPS: codes are sent, any sign-in link or code gives a session, the
+    data calls answer empty; every request is kept."""
+
+    def __init__(self, work):
+        self.requests = []
+        self.certificate = os.path.join(work, "account-certificate.pem")
+        key = os.path.join(work, "account-key.pem")
+        made = subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                               "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                               "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", self.certificate],
+                              capture_output=True, timeout=60)
+        if made.returncode != 0:
+            d.fail("openssl could not make a certificate: " + made.stderr.decode(errors="replace"))
+        requests = self.requests
+        session = {"access_token": "crawl-token", "refresh_token": "crawl-refresh", "expires_in": 3600,
+                   "token_type": "bearer",
+                   "user": {"id": "u-1", "email": "ada@example.org", "user_metadata": {"full_name": "Ada Lovelace"},
+                            "app_metadata": {"provider": "email"}}}
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def answer(self):
+                path = self.path.split("?")[0]
+                length = int(self.headers.get("Content-Length") or 0)
+                if length:
+                    self.rfile.read(length)
+                requests.append("%s %s" % (self.command, path))
+                if path == "/auth/v1/settings":
+                    status, body = 200, {"external": {"google": True, "github": True, "apple": True, "email": True}}
+                elif path in ("/auth/v1/token", "/auth/v1/verify"):
+                    status, body = 200, session
+                elif path == "/auth/v1/user":
+                    status, body = 200, session["user"]
+                elif path in ("/auth/v1/otp", "/auth/v1/logout") or path.startswith("/rest/v1/rpc/"):
+                    status, body = 200, {}
+                elif path.startswith("/rest/v1/"):
+                    status, body = (200, []) if self.command == "GET" else (201, None)
+                else:
+                    status, body = 404, {}
+                data = b"" if body is None else json.dumps(body).encode()
+                self.send_response(status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            do_GET = do_POST = do_PATCH = do_DELETE = answer
+
+            def log_message(self, *arguments):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(self.certificate, key)
+        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.base = "https://127.0.0.1:%d" % self.server.server_address[1]
+
+    def count(self, request):
+        return self.requests.count(request)
+
+    def paths(self):
+        return ", ".join(dict.fromkeys(self.requests)) or "no request"
+
+    def stop(self):
+        self.server.shutdown()
+
+
 def stand_ins(work, env):
     """xdg-open and the browser answer without starting anything: the file manager and web pages stay shut."""
     folder = os.path.join(work, "bin")
@@ -808,6 +1114,32 @@ def stand_ins(work, env):
     env["BROWSER"] = os.path.join(folder, "x-www-browser")
 
 
+def agent(vorlen, env, tool, arguments):
+    done = subprocess.run([vorlen, "agent", tool, json.dumps(arguments)], env=env, capture_output=True, text=True,
+                          timeout=600)
+    if done.returncode != 0:
+        d.fail("vorlen agent %s failed: %s%s" % (tool, done.stdout, done.stderr))
+
+
+def prepare_timeline(vorlen, env, bundle):
+    for tool, arguments in (("add_marker", {"time": 1, "note": "Intro"}),
+                            ("add_marker", {"time": 3, "duration": 1.5, "tag": "Mistake", "color": "#E5484D"}),
+                            ("add_music", {"genre": "lofi"})):
+        agent(vorlen, env, tool, dict(arguments, project=bundle))
+
+
+def prepare_demo(vorlen, env, bundle, work):
+    """The demo with what the timeline's other menus need (a marker, a mistake flag, music), and a screenshot of an
+    earlier run, which the screenshot editor opens."""
+    prepare_timeline(vorlen, env, bundle)
+    shot = os.path.join(work, "last screenshot.png")
+    agent(vorlen, env, "render_frame", {"project": bundle, "time": 2, "width": 1280, "path": shot})
+    folder = os.path.join(env["XDG_CONFIG_HOME"], "vorlen")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "preferences.json"), "w", encoding="utf-8") as file:
+        json.dump({"screenshots.lastPath": shot}, file)
+
+
 def main():
     if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4 and sys.argv[3] not in PARTS):
         print(__doc__, file=sys.stderr)
@@ -816,7 +1148,7 @@ def main():
     part = sys.argv[3] if len(sys.argv) == 4 else "all"
     # Where a crawl that hangs stands: `kill -USR1` prints its stack.
     faulthandler.register(signal.SIGUSR1)
-    d.prepare(work, ("Xvfb", "dbus-daemon", "xdotool", "openbox", "trayer"))
+    d.prepare(work, ("Xvfb", "dbus-daemon", "xdotool", "openbox", "trayer", "openssl", "gnome-keyring-daemon"))
     session = d.Session(work)
     started = time.monotonic()
     stand_ins(work, session.env)
@@ -832,10 +1164,17 @@ def main():
         bundles = glob.glob(os.path.join(sample, "*.vorlen"))
         if made.returncode != 0 or not bundles:
             d.fail("make-sample failed: " + made.stdout + made.stderr)
+        prepare_demo(vorlen, session.env, bundles[0], work)
         os.makedirs(session.env["VORLEN_PROJECTS_FOLDER"], exist_ok=True)
         shutil.copytree(bundles[0], os.path.join(session.env["VORLEN_PROJECTS_FOLDER"], os.path.basename(bundles[0])))
         Atspi = session.start_accessibility()
         Atspi.set_timeout(3000, 10000)
+        # The session's keyring, unlocked as a desktop's login unlocks it (else keeping a secret, the account's
+        # session, waits on the keyring's prompt for a new password). It ends with the session's bus.
+        unlocked = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets"], input="vorlen",
+                                  env=session.env, capture_output=True, text=True, timeout=60)
+        if unlocked.returncode != 0:
+            d.fail("gnome-keyring-daemon did not start: " + unlocked.stderr)
         session.start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"],
                       stderr=subprocess.DEVNULL)
         d.wait_for("the tray host", lambda: subprocess.run(["xdotool", "search", "--class", "trayer"],
