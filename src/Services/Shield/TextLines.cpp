@@ -482,16 +482,22 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
         return std::nullopt;
     }
     const double advance = box.width() / static_cast<double>(text.size());
+    // Recognition may measure a row of the column taller than the others (a third, the row below a wrapped one on a
+    // recorded log; a terminal's last row with its cursor): up to half as tall again, it is a row of the column, and
+    // one that runs on past this row's end shows that no margin cut it.
+    const auto sameColumn = [&](const QRectF& other) {
+        return other.height() < 1.5 * box.height() && box.height() < 1.5 * other.height() &&
+               std::abs(other.left() - box.left()) <= advance;
+    };
     double margin = box.right();
     std::optional<size_t> below;
     for (size_t j = 0; j < lines.size(); ++j) {
         const QRectF& other = boxes[j];
-        const bool sameSize = other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height();
         const double offset = other.left() - box.left();
         if (j == i) {
             continue;
         }
-        if (sameSize && std::abs(offset) <= advance) {
+        if (sameColumn(other)) {
             margin = std::max(margin, other.right());
         }
         // The row below may be read from a little left of the column (marks read at the window's edge), and either
@@ -505,13 +511,7 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
             below = j;
         }
     }
-    // Recognition may measure a row of the column taller than the others (a third, the row below a wrapped one on a
-    // recorded log): up to half as tall again, it still shows the margin.
-    const auto atMargin = [&](size_t j) {
-        const QRectF& other = boxes[j];
-        return other.height() < 1.5 * box.height() && box.height() < 1.5 * other.height() &&
-               std::abs(other.left() - box.left()) <= advance && other.right() >= margin - advance;
-    };
+    const auto atMargin = [&](size_t j) { return sameColumn(boxes[j]) && boxes[j].right() >= margin - advance; };
     size_t reaching = 0;
     for (size_t j = 0; j < lines.size(); ++j) {
         reaching += atMargin(j) ? 1 : 0;
