@@ -709,8 +709,11 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
             // A token that fills a wrapped row to its end goes on at the start of the row below even where
             // recognition misreads what stands there (a coloured run read as "viiciial…"), and a token on the row
             // below ends at the first blank there, whatever recognition joined to it: it is the word's run of pieces,
-            // from the row's left edge (with the marks read there, whose ink may be the token's first letter).
-            if (!parts.empty() && sure[parts.back().line] && next[parts.back().line] &&
+            // from the row's left edge (with the marks read there, whose ink may be the token's first letter). One of
+            // known length read whole ends there: a row of the same length below it (a prompt, a command typed) is
+            // other text.
+            const bool whole = fixed > 0 && match.rangeEnd - match.rangeStart >= fixed;
+            if (!parts.empty() && !whole && sure[parts.back().line] && next[parts.back().line] &&
                 parts.back().to == GraphemeText(lines[parts.back().line].text).size()) {
                 const size_t below = *next[parts.back().line];
                 if (const qsizetype to = wordEnd(lines[below], start[below], pitch, marked); start[below] < to) {
