@@ -164,7 +164,8 @@ class Scene:
     """One recording: the screen, the terminal's face, size (points at 96 dpi) and theme, what is done in it."""
 
     def __init__(self, name, screen, face, points, theme, program, items, export=None, terminal="xterm",
-                 split=False, delay=60, wrap=False, window=None, filled=False, history=None, command=None):
+                 split=False, delay=60, wrap=False, window=None, filled=False, history=None, command=None,
+                 pause=None):
         self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
         self.program, self.items, self.export, self.terminal = program, items, export, terminal
         # Milliseconds between two keys typed. Of a typing editor: whether it wraps long lines, and its window's
@@ -174,6 +175,8 @@ class Scene:
         # Of a shell: the commands entered before the recording, shown at its prompts above the one typed at (None
         # stands for the line of the scene's first item), and what is typed then in place of that item.
         self.history, self.command = history, command
+        # Of a typing editor: the characters typed before a pause, the text cursor blinking then.
+        self.pause = pause
         # Split: an editor (mousepad) on the screen's left half, the terminal on its right half.
         self.split = split
 
@@ -225,7 +228,7 @@ SCENES = [
           [GITHUB_TYPED, NEXT_PROMPT], terminal="urxvt", delay=150, history=["cd /srv/app", None],
           command="kubectl get pods --namespace billing --context prod-eu-west-1 -o wide"),
     Scene("dark-dejavu16-mousepad-typing", (1920, 1080), "DejaVu Sans Mono", 16, "dark", "editor typing",
-          [UUID, COMMIT, SENDGRID_TYPED], delay=150, window=(950, 700)),
+          [UUID, COMMIT, SENDGRID_TYPED], delay=150, window=(950, 700), pause=45),
     Scene("dark-dejavu14-4k-urxvt-prompt-scroll", (3840, 2160), "DejaVu Sans Mono", 14, "dark", "shell",
           [GITHUB_TYPED, NEXT_PROMPT], terminal="urxvt", delay=150, filled=True),
 ]
@@ -528,7 +531,7 @@ def show_scrolling_editor(session, scene, folder, colours):
                        scene.face, scene.points, "true" if scene.wrap else "false"))
     os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
     with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w", encoding="utf-8") as file:
-        file.write("[Settings]\ngtk-cursor-blink=false\n")
+        file.write("[Settings]\ngtk-cursor-blink=%s\n" % ("true" if scene.pause else "false"))
     if scene.program == "editor typing":
         # The look-alikes on lines 2 and 4 of a short file; the key is typed below them.
         planted = dict(zip((2, 4), scene.items[:-1]))
@@ -614,7 +617,12 @@ def play(session, scene, folder):
     elif scene.program == "editor typing":
         item = scene.items[-1]
         xdotool(session, "key", "ctrl+End")
-        xdotool(session, "type", "--delay", str(scene.delay), item.before + item.text + item.after)
+        line = item.before + item.text + item.after
+        if scene.pause:
+            xdotool(session, "type", "--delay", str(scene.delay), line[:scene.pause])
+            time.sleep(1.2)
+            line = line[scene.pause:]
+        xdotool(session, "type", "--delay", str(scene.delay), line)
         time.sleep(0.5)
         xdotool(session, "key", "Return")
         time.sleep(1.5)
