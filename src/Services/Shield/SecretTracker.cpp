@@ -302,6 +302,44 @@ void growAlongRow(Track& track, const cv::Mat& picture, double time)
     rememberBeside(track, picture);
 }
 
+// Where the mask of `track` goes for a read of it at `rect`, in place on its row but ending short of the mask (a
+// typed line that the mask grew with between reads, read only up to a misread letter): it keeps its reach while ink
+// still stands there on `picture`, so that what was typed stays covered.
+QRectF keepReach(const Track& track, const QRectF& rect, const cv::Mat& picture)
+{
+    const QRectF& before = track.lastRect;
+    const double slack = 0.25 * before.height();
+    if (picture.empty() || rect.right() >= before.right() - slack || std::abs(rect.left() - before.left()) > slack ||
+        std::abs(rect.top() - before.top()) > slack || std::abs(rect.bottom() - before.bottom()) > slack) {
+        return rect;
+    }
+    const QRect box = pixelBox(before, picture);
+    const QRect strip =
+        pixelBox(QRectF(rect.right(), before.top(), before.right() - rect.right(), before.height()), picture);
+    const int margin = box.height() / 5;
+    const QRect middle = strip.adjusted(0, margin, 0, -margin);
+    if (box.width() < 2 || middle.width() < 2 || middle.height() < 2) {
+        return rect;
+    }
+    std::vector<uchar> levels;
+    const cv::Mat whole = picture(cvRect(box));
+    for (int y = 0; y < whole.rows; ++y) {
+        levels.insert(levels.end(), whole.ptr<uchar>(y), whole.ptr<uchar>(y) + whole.cols);
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    const int ground = levels[levels.size() / 2];
+    constexpr int kInk = 64;
+    const cv::Mat shown = picture(cvRect(middle));
+    int inked = 0;
+    for (int y = 0; y < shown.rows; ++y) {
+        const uchar* row = shown.ptr<uchar>(y);
+        for (int x = 0; x < shown.cols; ++x) {
+            inked += std::abs(row[x] - ground) > kInk ? 1 : 0;
+        }
+    }
+    return inked >= 4 ? rect.united(before) : rect;
+}
+
 // Keeps the pixels of the track's secret as `picture` shows them at its rectangle.
 void remember(Track& track, const cv::Mat& picture)
 {
@@ -539,12 +577,6 @@ std::optional<Located> findAgain(const Track& track, const cv::Mat& picture)
         return Located{*part, true};
     }
     return std::nullopt;
-}
-
-QRectF fractionOf(const QRect& box, const cv::Mat& picture)
-{
-    return QRectF(double(box.x()) / picture.cols, double(box.y()) / picture.rows, double(box.width()) / picture.cols,
-                  double(box.height()) / picture.rows);
 }
 
 // Where `patch`, last seen at `box`, is on `picture` (a changed frame shown after it): in place, where its last
@@ -857,7 +889,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         sightingTaken[candidate.sighting] = true;
         Track& tracked = open[candidate.track];
         const SecretSighting& sighting = seen[candidate.sighting];
-        const QRectF rect = sightingRect(tracked, sighting);
+        const QRectF rect = keepReach(tracked, sightingRect(tracked, sighting), grey);
         const double reference = placeHere(tracked, rect);
         update(tracked, sighting, rect, frame.time, reference);
         remember(tracked, grey);
@@ -869,7 +901,8 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         if (!trackTaken[t]) {
             // Recognition missed it here; its pixels may say it is still on screen.
             if (const std::optional<Located> found = findAgain(tracked, grey)) {
-                const QRectF there = fractionOf(found->box, grey);
+                // Its mask moves with its pixels, keeping what it grew over since they were kept (a line typed on).
+                const QRectF there = movedBy(tracked.lastRect, found->box.topLeft() - tracked.patchBox.topLeft(), grey);
                 const double reference = placeHere(tracked, there);
                 place(tracked, there, frame.time, reference);
                 tracked.patchBox = found->box;
