@@ -892,6 +892,7 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         const QRectF rect = keepReach(tracked, sightingRect(tracked, sighting), grey);
         const double reference = placeHere(tracked, rect);
         update(tracked, sighting, rect, frame.time, reference);
+        growAlongRow(tracked, grey, frame.time);
         remember(tracked, grey);
         tracked.cut = false;
     }
@@ -906,6 +907,8 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
                 const double reference = placeHere(tracked, there);
                 place(tracked, there, frame.time, reference);
                 tracked.patchBox = found->box;
+                // Typed on since the frame before, as on any changed frame.
+                growAlongRow(tracked, grey, frame.time);
                 tracked.cut = found->cut;
                 stillOpen.push_back(std::move(tracked));
                 continue;
@@ -1035,7 +1038,16 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
                 opened.keys.insert(opened.keys.begin(), keys.begin(), keys.end());
             }
             std::optional<size_t> typedFrom;
-            for (; before != st.recent.rend(); ++before) {
+            // The read just before is looked at first: the pictures kept are spaced out, and it may show the first
+            // characters of a secret typed since the last one kept (a user name before its password). Without them
+            // there, the typing began after it.
+            bool lookBack = true;
+            if (stood.empty() && i > 0 && !st.previous.picture.isNull() &&
+                (before == st.recent.rend() || before->first + 1 < i)) {
+                lookBack = startInPlace(opened, matOf(st.previous.picture));
+                typedFrom = lookBack ? std::optional<size_t>(i - 1) : std::nullopt;
+            }
+            for (; lookBack && before != st.recent.rend(); ++before) {
                 if (!startInPlace(opened, matOf(before->second))) {
                     break;
                 }
