@@ -302,6 +302,44 @@ void growAlongRow(Track& track, const cv::Mat& picture, double time)
     rememberBeside(track, picture);
 }
 
+// Where the mask of `track` goes for a read of it at `rect`, in place on its row but ending short of the mask (a
+// typed line that the mask grew with between reads, read only up to a misread letter): it keeps its reach while ink
+// still stands there on `picture`, so that what was typed stays covered.
+QRectF keepReach(const Track& track, const QRectF& rect, const cv::Mat& picture)
+{
+    const QRectF& before = track.lastRect;
+    const double slack = 0.25 * before.height();
+    if (picture.empty() || rect.right() >= before.right() - slack || std::abs(rect.left() - before.left()) > slack ||
+        std::abs(rect.top() - before.top()) > slack || std::abs(rect.bottom() - before.bottom()) > slack) {
+        return rect;
+    }
+    const QRect box = pixelBox(before, picture);
+    const QRect strip =
+        pixelBox(QRectF(rect.right(), before.top(), before.right() - rect.right(), before.height()), picture);
+    const int margin = box.height() / 5;
+    const QRect middle = strip.adjusted(0, margin, 0, -margin);
+    if (box.width() < 2 || middle.width() < 2 || middle.height() < 2) {
+        return rect;
+    }
+    std::vector<uchar> levels;
+    const cv::Mat whole = picture(cvRect(box));
+    for (int y = 0; y < whole.rows; ++y) {
+        levels.insert(levels.end(), whole.ptr<uchar>(y), whole.ptr<uchar>(y) + whole.cols);
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    const int ground = levels[levels.size() / 2];
+    constexpr int kInk = 64;
+    const cv::Mat shown = picture(cvRect(middle));
+    int inked = 0;
+    for (int y = 0; y < shown.rows; ++y) {
+        const uchar* row = shown.ptr<uchar>(y);
+        for (int x = 0; x < shown.cols; ++x) {
+            inked += std::abs(row[x] - ground) > kInk ? 1 : 0;
+        }
+    }
+    return inked >= 4 ? rect.united(before) : rect;
+}
+
 // Keeps the pixels of the track's secret as `picture` shows them at its rectangle.
 void remember(Track& track, const cv::Mat& picture)
 {
@@ -539,12 +577,6 @@ std::optional<Located> findAgain(const Track& track, const cv::Mat& picture)
         return Located{*part, true};
     }
     return std::nullopt;
-}
-
-QRectF fractionOf(const QRect& box, const cv::Mat& picture)
-{
-    return QRectF(double(box.x()) / picture.cols, double(box.y()) / picture.rows, double(box.width()) / picture.cols,
-                  double(box.height()) / picture.rows);
 }
 
 // Where `patch`, last seen at `box`, is on `picture` (a changed frame shown after it): in place, where its last
@@ -857,9 +889,10 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         sightingTaken[candidate.sighting] = true;
         Track& tracked = open[candidate.track];
         const SecretSighting& sighting = seen[candidate.sighting];
-        const QRectF rect = sightingRect(tracked, sighting);
+        const QRectF rect = keepReach(tracked, sightingRect(tracked, sighting), grey);
         const double reference = placeHere(tracked, rect);
         update(tracked, sighting, rect, frame.time, reference);
+        growAlongRow(tracked, grey, frame.time);
         remember(tracked, grey);
         tracked.cut = false;
     }
@@ -869,10 +902,13 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         if (!trackTaken[t]) {
             // Recognition missed it here; its pixels may say it is still on screen.
             if (const std::optional<Located> found = findAgain(tracked, grey)) {
-                const QRectF there = fractionOf(found->box, grey);
+                // Its mask moves with its pixels, keeping what it grew over since they were kept (a line typed on).
+                const QRectF there = movedBy(tracked.lastRect, found->box.topLeft() - tracked.patchBox.topLeft(), grey);
                 const double reference = placeHere(tracked, there);
                 place(tracked, there, frame.time, reference);
                 tracked.patchBox = found->box;
+                // Typed on since the frame before, as on any changed frame.
+                growAlongRow(tracked, grey, frame.time);
                 tracked.cut = found->cut;
                 stillOpen.push_back(std::move(tracked));
                 continue;
@@ -1002,7 +1038,16 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
                 opened.keys.insert(opened.keys.begin(), keys.begin(), keys.end());
             }
             std::optional<size_t> typedFrom;
-            for (; before != st.recent.rend(); ++before) {
+            // The read just before is looked at first: the pictures kept are spaced out, and it may show the first
+            // characters of a secret typed since the last one kept (a user name before its password). Without them
+            // there, the typing began after it.
+            bool lookBack = true;
+            if (stood.empty() && i > 0 && !st.previous.picture.isNull() &&
+                (before == st.recent.rend() || before->first + 1 < i)) {
+                lookBack = startInPlace(opened, matOf(st.previous.picture));
+                typedFrom = lookBack ? std::optional<size_t>(i - 1) : std::nullopt;
+            }
+            for (; lookBack && before != st.recent.rend(); ++before) {
                 if (!startInPlace(opened, matOf(before->second))) {
                     break;
                 }

@@ -482,16 +482,22 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
         return std::nullopt;
     }
     const double advance = box.width() / static_cast<double>(text.size());
+    // Recognition may measure a row of the column taller than the others (a third, the row below a wrapped one on a
+    // recorded log; a terminal's last row with its cursor): up to half as tall again, it is a row of the column, and
+    // one that runs on past this row's end shows that no margin cut it.
+    const auto sameColumn = [&](const QRectF& other) {
+        return other.height() < 1.5 * box.height() && box.height() < 1.5 * other.height() &&
+               std::abs(other.left() - box.left()) <= advance;
+    };
     double margin = box.right();
     std::optional<size_t> below;
     for (size_t j = 0; j < lines.size(); ++j) {
         const QRectF& other = boxes[j];
-        const bool sameSize = other.height() < 1.25 * box.height() && box.height() < 1.25 * other.height();
         const double offset = other.left() - box.left();
         if (j == i) {
             continue;
         }
-        if (sameSize && std::abs(offset) <= advance) {
+        if (sameColumn(other)) {
             margin = std::max(margin, other.right());
         }
         // The row below may be read from a little left of the column (marks read at the window's edge), and either
@@ -505,13 +511,7 @@ std::optional<Wrap> wrappedOnto(const std::vector<AssembledLine>& lines, const s
             below = j;
         }
     }
-    // Recognition may measure a row of the column taller than the others (a third, the row below a wrapped one on a
-    // recorded log): up to half as tall again, it still shows the margin.
-    const auto atMargin = [&](size_t j) {
-        const QRectF& other = boxes[j];
-        return other.height() < 1.5 * box.height() && box.height() < 1.5 * other.height() &&
-               std::abs(other.left() - box.left()) <= advance && other.right() >= margin - advance;
-    };
+    const auto atMargin = [&](size_t j) { return sameColumn(boxes[j]) && boxes[j].right() >= margin - advance; };
     size_t reaching = 0;
     for (size_t j = 0; j < lines.size(); ++j) {
         reaching += atMargin(j) ? 1 : 0;
@@ -709,8 +709,11 @@ std::vector<Found> acrossRows(const std::vector<AssembledLine>& lines, const std
             // A token that fills a wrapped row to its end goes on at the start of the row below even where
             // recognition misreads what stands there (a coloured run read as "viiciial…"), and a token on the row
             // below ends at the first blank there, whatever recognition joined to it: it is the word's run of pieces,
-            // from the row's left edge (with the marks read there, whose ink may be the token's first letter).
-            if (!parts.empty() && sure[parts.back().line] && next[parts.back().line] &&
+            // from the row's left edge (with the marks read there, whose ink may be the token's first letter). One of
+            // known length read whole ends there: a row of the same length below it (a prompt, a command typed) is
+            // other text.
+            const bool whole = fixed > 0 && match.rangeEnd - match.rangeStart >= fixed;
+            if (!parts.empty() && !whole && sure[parts.back().line] && next[parts.back().line] &&
                 parts.back().to == GraphemeText(lines[parts.back().line].text).size()) {
                 const size_t below = *next[parts.back().line];
                 if (const qsizetype to = wordEnd(lines[below], start[below], pitch, marked); start[below] < to) {

@@ -207,7 +207,8 @@ TEST(SecretTrackerTest, WithNoChangedFrameShownATokenMovesOnTheReadFrame)
         for (const auto& [t, box] : {std::pair{0.4, first}, std::pair{0.7, second}, std::pair{0.95, second}}) {
             const std::optional<QRectF> masked = made[0].rect(t);
             ASSERT_TRUE(masked.has_value()) << t;
-            EXPECT_TRUE(masked->contains(box)) << t;
+            EXPECT_TRUE(masked->contains(box)) << t << " " << masked->left() * 640 << "-" << masked->right() * 640
+                                               << " " << box.left() * 640 << "-" << box.right() * 640;
             EXPECT_LT(masked->height(), box.height() + row / 2) << t;
         }
     }
@@ -361,7 +362,8 @@ TEST(SecretTrackerTest, AMaskCoversWhatWasTypedOnSinceTheLastRead)
             const QRectF box = typed(characters).secrets[0].box;
             const std::optional<QRectF> masked = made[0].rect(t);
             ASSERT_TRUE(masked.has_value()) << t;
-            EXPECT_TRUE(masked->contains(box)) << t;
+            EXPECT_TRUE(masked->contains(box)) << t << " " << masked->left() * 640 << "-" << masked->right() * 640
+                                               << " " << box.left() * 640 << "-" << box.right() * 640;
             EXPECT_LT(masked->height(), 1.5 * box.height() + 0.02) << t;
         }
     }
@@ -383,9 +385,59 @@ TEST(SecretTrackerTest, AMaskGrowsWithItsLineBetweenReads)
         const QRectF box = typed(characters).secrets[0].box;
         const std::optional<QRectF> masked = made[0].rect(t);
         ASSERT_TRUE(masked.has_value()) << t;
-        EXPECT_TRUE(masked->contains(box)) << t;
+        EXPECT_TRUE(masked->contains(box)) << t << " " << masked->left() * 640 << "-" << masked->right() * 640 << " "
+                                           << box.left() * 640 << "-" << box.right() * 640;
         EXPECT_LT(masked->right(), box.right() + 0.05) << t;
         EXPECT_LT(masked->height(), 1.5 * box.height() + 0.02) << t;
+    }
+}
+
+// A token being typed that recognition takes for a secret only on the third read: the read before showed its first
+// characters and was not kept as a picture (too close to the first one); its mask starts before that read.
+TEST(SecretTrackerTest, ATypedTokenIsMaskedFromTheReadThatFirstShowedItsStart)
+{
+    constexpr double kTenth = 0.1;
+    const auto typed = [](qsizetype characters) { return terminalWithToken(4, {}, kToken.left(characters)); };
+    SecretTracker tracker(0, kTenth, 2);
+    tracker.add({0.0, 0.0, {}}, terminalWithToken(-1, {}).image, {});
+    tracker.add({0.3, 0.2, {}}, typed(9).image, {});
+    tracker.add({0.6, 0.5, {seen(kToken.left(20), typed(20).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01))}},
+                typed(20).image, {});
+    const std::vector<Redaction> made = tracker.finish(1.0);
+    ASSERT_EQ(made.size(), 1u);
+    const std::optional<QRectF> masked = made[0].rect(0.3);
+    ASSERT_TRUE(masked.has_value());
+    EXPECT_TRUE(masked->contains(typed(9).secrets[0].box));
+}
+
+// A token typed on, its mask grown with it between reads, and the reads after that making less of it than was typed
+// (recognition stops at a misread letter) or missing it (its pixels found in place): the mask keeps covering what
+// was typed, on each frame, the frames read too (the growth reaches the last character's cell, give or take its
+// edge).
+TEST(SecretTrackerTest, AShortReadOfATypedLineKeepsWhatItsMaskGrewOver)
+{
+    constexpr double kTenth = 0.1;
+    const auto typed = [](qsizetype characters) { return terminalWithToken(4, {}, kToken.left(characters)); };
+    const auto readAs = [&](qsizetype characters) {
+        return seen(kToken.left(characters), typed(characters).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01));
+    };
+    for (const bool missed : {false, true}) {
+        SecretTracker tracker(0, kTenth, 2);
+        tracker.add({0.0, 0.0, {readAs(20)}}, typed(20).image, {});
+        tracker.add({0.3, 0.1, {readAs(22)}}, typed(33).image, {{0.1, typed(26).image}, {0.2, typed(33).image}});
+        tracker.add({0.6, 0.4, missed ? std::vector<SecretSighting>{} : std::vector<SecretSighting>{readAs(24)}},
+                    typed(40).image, {{0.4, typed(33).image}, {0.5, typed(37).image}});
+        tracker.add({0.9, 0.9, {readAs(16)}}, typed(40).image, {});
+        const std::vector<Redaction> made = tracker.finish(1.5);
+        ASSERT_EQ(made.size(), 1u) << missed;
+        for (const auto& [t, characters] : std::vector<std::pair<double, qsizetype>>{
+                 {0.2, 33}, {0.3, 33}, {0.5, 37}, {0.6, 40}, {0.9, 40}, {1.4, 40}}) {
+            const QRectF box = typed(characters - 1).secrets[0].box;
+            const std::optional<QRectF> masked = made[0].rect(t);
+            ASSERT_TRUE(masked.has_value()) << t << " " << missed;
+            EXPECT_TRUE(masked->contains(box)) << t << " " << missed;
+            EXPECT_LT(masked->right(), typed(40).secrets[0].box.right() + 0.05) << t << " " << missed;
+        }
     }
 }
 
@@ -413,7 +465,8 @@ TEST(SecretTrackerTest, AShorterReadOfAStillTokenKeepsItsMask)
     for (const double t : {0.3, 0.6, 0.85, 0.9, 1.0, 1.1, 1.2, 1.5, 1.9}) {
         const std::optional<QRectF> masked = made[0].rect(t);
         ASSERT_TRUE(masked.has_value()) << t;
-        EXPECT_TRUE(masked->contains(box)) << t;
+        EXPECT_TRUE(masked->contains(box)) << t << " " << masked->left() * 640 << "-" << masked->right() * 640 << " "
+                                           << box.left() * 640 << "-" << box.right() * 640;
         EXPECT_LE(masked->height(), read.height() + 1e-9) << t;
     }
 }

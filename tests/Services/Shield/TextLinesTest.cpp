@@ -364,6 +364,31 @@ TEST(TextLinesTest, TypedRowsOfUnequalLengthAreNotJoined)
     EXPECT_EQ(rowCovered(seen, 2, npm.indexOf(u'=') + 1, npm.size()), 1.0);
 }
 
+// A token entered at a shell's prompt ends its row short of the terminal's width, and the next command, typed at the
+// prompt below, runs on past it or, for a moment, ends just where it does; recognition may measure that row taller
+// (its cursor, the descenders of "psql"). The token's row is not cut by a margin, and a token of known length read
+// whole goes on nowhere: the prompt below it stays clear.
+TEST(TextLinesTest, ATokenEndingItsRowAboveAnotherPromptStaysOnItsRow)
+{
+    const QString entered =
+        QStringLiteral("ops@bastion:~$ export GITHUB_TOKEN=ghp_T4nW8qLz2RkV7mXc9PbJ3sYd6HfG1aEUSNOO");
+    const QString command =
+        QStringLiteral("ops@bastion:~$ psql postgres://report_ro:K8#vT2pW5mQz@db.prod.internal:5432/app");
+    for (const QString& typed : {command, command.left(entered.size())}) {
+        for (const double height : {8.0, 10.0, 11.5}) {
+            std::vector<RecognizedText> pieces = row(entered, 500, 20);
+            for (RecognizedText& word : row(typed, 500, 30)) {
+                word.box.setHeight(height / 540);
+                pieces.push_back(std::move(word));
+            }
+            const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kPicture, {});
+            const std::string what = typed.toStdString() + " " + std::to_string(height);
+            EXPECT_EQ(rowCovered(seen, 0, entered.indexOf(QStringLiteral("ghp_")), entered.size()), 1.0) << what;
+            EXPECT_EQ(rowCovered(seen, 1, 0, typed.indexOf(QStringLiteral("postgres"))), 0.0) << what;
+        }
+    }
+}
+
 // Words a blank apart keep their space; a value that starts inside the box of "NAME='" joins its row.
 TEST(TextLinesTest, WordsApartKeepTheirSpace)
 {

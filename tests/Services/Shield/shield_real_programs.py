@@ -3,19 +3,24 @@
 
 Each scene of the table runs on a private X server of its own size with a window manager: a terminal (xterm or
 urxvt) in a chosen face, size and theme shows a file of planted secrets and look-alikes in `less`, scrolled line by
-line and paged, or printed by `cat`, has secrets typed into `vim` or at a shell's prompt with xdotool, or, on the
-right half of a screen split with an editor (mousepad), shows a log streaming in, whose long lines the terminal
-wraps; or an editor (mousepad) shows a credentials file whose view the wheel scrolls under the bar above it, the
-secret's row cut by the view's edge and then out of it; ffmpeg's x11grab records the screen.
+line and paged, or printed by `cat`, has secrets typed into `vim` or at a shell's prompt with xdotool (below the
+commands entered before, or on a full screen that the line entered scrolls up, the next prompt coming below it), or,
+on the right half of a screen split with an editor (mousepad), shows a log streaming in, whose long lines the
+terminal wraps; or an editor (mousepad) shows a credentials file whose view the wheel scrolls under the bar above it,
+the secret's row cut by the view's edge and then out of it, or has a key typed into it, in a window that wraps the
+line or scrolls sideways along it; ffmpeg's x11grab records the screen.
 An item wrapped onto the next row is judged on each row it occupies. The truth comes from colour: every planted item
 is drawn in a colour of its own from the terminal's 256-colour palette (by escape codes in the paged file, by match
-highlighting in vim, by a syntax of its own in the editor), and a lossless copy of the recording shows where each
-item's ink is on every frame; what is typed at a shell's prompt has the terminal's own colour, and its item's ink is
-taken from the cells it is typed into. The recording, encoded as an outside recorder would, becomes a project with
+highlighting in vim, by a syntax of its own in the editor, which marks a typed key from its first characters on),
+and a lossless copy of the recording shows where each item's ink is on every frame; what is typed at a shell's
+prompt has the terminal's own colour, and its item's ink is taken from the cells it is typed into, while the prompt
+is a look-alike in a colour of its own. The recording, encoded as an outside recorder would, becomes a project with
 `vorlen make-project`, is scanned with `vorlen agent scan_secrets`, and then on every frame:
   - every secret legible there (whole in width, and at least half its height where an edge cuts its row) lies
-    under the masks;
-  - no look-alike (digests, commits, UUIDs, timestamps, identifiers) is masked while the screen is at rest;
+    under the masks; one being typed, from the frame that shows it as it stays on, and before that no more than
+    five of its characters are legible;
+  - no look-alike (digests, commits, UUIDs, timestamps, identifiers, a shell's prompt) is masked while the screen
+    is at rest;
   - no mask over a secret standing still (the screen at rest, or changing elsewhere or where it is typed) is taller
     than the text line with the scanner's padding.
 Around a change of the picture the scan keeps masks where their secrets were for a frame or two, and a mask that
@@ -137,6 +142,11 @@ WIDE_JWT = secret("wide jwt", "Authorization: Bearer ",
                   "eyJhbGciOiAiSFMyNTYiLCAidHlwIjogIkpXVCJ9.eyJzdWIiOiAiNzMxOSIsICJuYW1lIjogIk9sYSBOb3JkbWFubiIsICJzY29w"
                   "ZSI6ICJkZXBsb3kifQ.QMe8ZqFi0hQTTeCw-aeuO5IUlgXGnO16fdxydZ-MlWD")
 MARIADB_URL = secret("mysql url credentials", "dsn: mysql://", "billing:Wq7$hN3z!Rk8Lp", "@172.16.9.2:3306/ledger")
+# Typed: a token at a shell's prompt (a prompt of its own, which no mask may cover) and a key into an editor.
+GITHUB_TYPED = secret("github token", "export GITHUB_TOKEN=", "ghp_T4nW8qLz2RkV7mXc9PbJ3sYd6HfG1aEu5N0o")
+SENDGRID_TYPED = secret("sendgrid key", "SENDGRID_API_KEY=",
+                        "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")
+NEXT_PROMPT = lookalike("next prompt", "", "ops@bastion:~$")
 SHA256 = lookalike("sha256 digest", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "  notes.txt")
 COMMIT = lookalike("commit", "commit ", "9fceb02d0ae598e95dc970b74767f19372d61af8")
 UUID = lookalike("uuid", "request_id: ", "123e4567-e89b-12d3-a456-426614174000")
@@ -154,9 +164,19 @@ class Scene:
     """One recording: the screen, the terminal's face, size (points at 96 dpi) and theme, what is done in it."""
 
     def __init__(self, name, screen, face, points, theme, program, items, export=None, terminal="xterm",
-                 split=False):
+                 split=False, delay=60, wrap=False, window=None, filled=False, history=None, command=None,
+                 pause=None):
         self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
         self.program, self.items, self.export, self.terminal = program, items, export, terminal
+        # Milliseconds between two keys typed. Of a typing editor: whether it wraps long lines, and its window's
+        # size (the scrolling editor's where none is given). Of a shell: whether its screen is full before the
+        # typing, its prompt on the last row, so that the line entered scrolls up.
+        self.delay, self.wrap, self.window, self.filled = delay, wrap, window, filled
+        # Of a shell: the commands entered before the recording, shown at its prompts above the one typed at (None
+        # stands for the line of the scene's first item), and what is typed then in place of that item.
+        self.history, self.command = history, command
+        # Of a typing editor: the characters typed before a pause, the text cursor blinking then.
+        self.pause = pause
         # Split: an editor (mousepad) on the screen's left half, the terminal on its right half.
         self.split = split
 
@@ -198,6 +218,19 @@ SCENES = [
           [WIDE_JWT, MARIADB_URL, UUID, SHA256], export="start"),
     Scene("dark-terminus16-less-keys", (1920, 1080), "Terminus", 16, "dark", "less",
           [GOOGLE_KEY, OPENAI_SHORT, UUID, GITHUB_CLASSIC, SHA256], export="start"),
+    # Typed at a shell's prompt and into an editor, at a person's pace.
+    Scene("light-liberation12-xterm-history-prompt", (1920, 1080), "Liberation Mono", 12, "light", "shell",
+          [GITHUB_TYPED, NEXT_PROMPT], delay=150, history=[None],
+          command="psql postgres://report_ro:K8#vT2pW5mQz@db.prod.internal:5432/app"),
+    Scene("light-dejavu16-mousepad-wrap-typing", (1920, 1080), "DejaVu Sans Mono", 16, "light", "editor typing",
+          [UUID, COMMIT, SENDGRID_TYPED], delay=150, wrap=True, window=(950, 700)),
+    Scene("dark-noto18-urxvt-1440p-history-prompt", (2560, 1440), "Noto Mono", 18, "dark", "shell",
+          [GITHUB_TYPED, NEXT_PROMPT], terminal="urxvt", delay=150, history=["cd /srv/app", None],
+          command="kubectl get pods --namespace billing --context prod-eu-west-1 -o wide"),
+    Scene("dark-dejavu16-mousepad-typing", (1920, 1080), "DejaVu Sans Mono", 16, "dark", "editor typing",
+          [UUID, COMMIT, SENDGRID_TYPED], delay=150, window=(950, 700), pause=45),
+    Scene("dark-dejavu14-4k-urxvt-prompt-scroll", (3840, 2160), "DejaVu Sans Mono", 14, "dark", "shell",
+          [GITHUB_TYPED, NEXT_PROMPT], terminal="urxvt", delay=150, filled=True),
 ]
 
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
@@ -210,8 +243,8 @@ AUDITED = 1.0
 UNMASKED_AUDITED = 0.1
 
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
-# run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent"; of an audit, (scene, "audit",
-# the export audited).
+# run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent", "typed" (too much of a secret
+# legible as it is typed); of an audit, (scene, "audit", the export audited).
 KNOWN_MISSES = {}
 
 ROWS, COLUMNS = 24, 100
@@ -275,14 +308,38 @@ PROMPT = "$ "
 CURSOR = "#ff0000"
 
 
+def prompt_of(scene):
+    """The shell's prompt: the scene's look-alike, when it has one, drawn in its colour and judged on the rows below
+    the first, where it stands once the typed line is entered."""
+    return next((item for item in scene.items if not item.secret), None)
+
+
+def shell_colours(scene, colours):
+    """The items' colours in a shell: the typed ones the terminal's own, the prompt its palette colour."""
+    foreground = THEMES[scene.theme][1]
+    prompt = prompt_of(scene)
+    return {item.name: colours[item.name] if item is prompt else
+            (None, tuple(int(foreground[k:k + 2], 16) for k in (1, 3, 5))) for item in scene.items}
+
+
 def prompt_cells(scene, area, pitch):
-    """Where each typed item's characters stand on the prompt's row, in pixels (left, top, right, bottom)."""
+    """Where each typed item's characters stand on the prompt's row, and the rows below it where a prompt comes
+    next, in pixels (left, top, right, bottom)."""
     advance = (area[2] - area[0] - 4) / COLUMNS
+    prompt = prompt_of(scene)
+    shown = prompt.text + " " if prompt else PROMPT
+    # A full screen: the prompt on the last row, which the line entered leaves for the row above.
+    row = ROWS - 1 if scene.filled else 0
+    if scene.history:
+        row = scene.history.index(None)
     cells = {}
     for item in scene.items[:1]:
-        first = len(PROMPT) + len(item.before)
-        cells[item.name] = (area[0] + 2 + int(first * advance), area[1] + 2,
-                            area[0] + 2 + int((first + len(item.text)) * advance + 0.5), area[1] + 2 + int(pitch))
+        first = len(shown) + len(item.before)
+        cells[item.name] = (area[0] + 2 + int(first * advance), area[1] + 2 + int((row - scene.filled) * pitch),
+                            area[0] + 2 + int((first + len(item.text)) * advance + 0.5),
+                            area[1] + 2 + int((row + 1) * pitch))
+    if prompt:
+        cells[prompt.name] = (area[0], area[1] + 2 + int((row + (not scene.filled)) * pitch), area[2], area[3])
     return cells
 
 
@@ -390,13 +447,24 @@ EDITOR_SIZE = (1200, 841)
 EDITOR_LINES = [2, 5, 8, 12, 20]
 
 
+def typed_pattern(text):
+    """Every start of `text` from its first three characters on: a key is marked as it is typed."""
+    pattern = ""
+    for character in reversed(text[3:]):
+        pattern = "(?:%s%s)?" % (re.escape(character), pattern)
+    return re.escape(text[:3]) + pattern
+
+
 def planted_language(scene):
-    """A syntax that marks each item wherever it stands, and nothing else."""
+    """A syntax that marks each item wherever it stands, and nothing else; the typed item of a typing scene from
+    its first three characters on."""
     contexts, styles = [], []
+    typed = scene.items[-1] if scene.program == "editor typing" else None
     for number, item in enumerate(scene.items):
+        pattern = typed_pattern(item.text) if item is typed else re.escape(item.text)
         styles.append('<style id="item%d" name="Item %d"/>' % (number, number))
         contexts.append('<context id="item%d" style-ref="item%d"><match>%s</match></context>' % (
-            number, number, re.escape(item.text).replace("&", "&amp;").replace("<", "&lt;")))
+            number, number, pattern.replace("&", "&amp;").replace("<", "&lt;")))
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<language id="planted" name="Planted" version="2.0" _section="Other">\n'
             '<metadata><property name="globs">*.planted</property></metadata>\n'
@@ -459,13 +527,20 @@ def show_scrolling_editor(session, scene, folder, colours):
     os.makedirs(os.path.join(config, "glib-2.0", "settings"), exist_ok=True)
     with open(os.path.join(config, "glib-2.0", "settings", "keyfile"), "w", encoding="utf-8") as file:
         file.write("[org/xfce/mousepad/preferences/view]\ncolor-scheme='planted'\nfont-name='%s %d'\n"
-                   "use-default-monospace-font=false\nhighlight-current-line=false\n" % (scene.face, scene.points))
+                   "use-default-monospace-font=false\nhighlight-current-line=false\nword-wrap=%s\n" % (
+                       scene.face, scene.points, "true" if scene.wrap else "false"))
     os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
     with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w", encoding="utf-8") as file:
-        file.write("[Settings]\ngtk-cursor-blink=false\n")
-    planted = dict(zip(EDITOR_LINES, scene.items))
+        file.write("[Settings]\ngtk-cursor-blink=%s\n" % ("true" if scene.pause else "false"))
+    if scene.program == "editor typing":
+        # The look-alikes on lines 2 and 4 of a short file; the key is typed below them.
+        planted = dict(zip((2, 4), scene.items[:-1]))
+        count = 6
+    else:
+        planted = dict(zip(EDITOR_LINES, scene.items))
+        count = 80
     lines = []
-    for number in range(1, 81):
+    for number in range(1, count + 1):
         item = planted.get(number)
         lines.append(FILLER[number % len(FILLER)] if item is None else item.before + item.text + item.after)
     path = os.path.join(folder, "credentials.planted")
@@ -473,19 +548,23 @@ def show_scrolling_editor(session, scene, folder, colours):
         file.write("\n".join(lines) + "\n")
     window = start_mousepad(session, [path], ["GSETTINGS_BACKEND=keyfile"])
     xdotool(session, "windowmove", "--sync", window, "0", "0")
-    xdotool(session, "windowsize", "--sync", window, str(EDITOR_SIZE[0]), str(EDITOR_SIZE[1]))
+    size = scene.window or EDITOR_SIZE
+    xdotool(session, "windowsize", "--sync", window, str(size[0]), str(size[1]))
     xdotool(session, "windowactivate", "--sync", window)
     time.sleep(1.5)
     background = THEMES[scene.theme][0]
     still = still_frame(session, scene)
     area = text_view(still, scene.screen, window_area(session, window),
                      tuple(int(background[k:k + 2], 16) for k in (1, 3, 5)))
-    # The pitch from the first and the last item, both topped by capitals or digits.
+    # The pitch from two items a few lines apart, both topped by capitals or digits.
     boxes = ink_boxes(still, scene.screen, colours, area, scene.screen[1])
-    first, last = scene.items[1], scene.items[-1]
+    if scene.program == "editor typing":
+        (first, last), lines_apart = scene.items[:2], 2
+    else:
+        (first, last), lines_apart = (scene.items[1], scene.items[-1]), EDITOR_LINES[-1] - EDITOR_LINES[1]
     if first.name not in boxes or last.name not in boxes:
         fail("the editor does not show %s and %s in their colours" % (first.name, last.name))
-    pitch = (boxes[last.name][1] - boxes[first.name][1]) / (EDITOR_LINES[-1] - EDITOR_LINES[1])
+    pitch = (boxes[last.name][1] - boxes[first.name][1]) / lines_apart
     print("%s: text view %s, line pitch %.2f pixels" % (scene.name, area, pitch), flush=True)
     return area, pitch
 
@@ -526,8 +605,27 @@ def play(session, scene, folder):
         time.sleep(1.5)
     elif scene.program == "shell":
         item = scene.items[0]
-        xdotool(session, "type", "--delay", "60", item.before + item.text + item.after)
-        time.sleep(1.0)
+        typed_line = scene.command or item.before + item.text + item.after
+        xdotool(session, "type", "--delay", str(scene.delay), typed_line)
+        if prompt_of(scene):
+            # Entered: the next prompt comes on the row below and stays there.
+            time.sleep(0.5)
+            xdotool(session, "key", "Return")
+            time.sleep(2.0)
+        else:
+            time.sleep(1.0)
+    elif scene.program == "editor typing":
+        item = scene.items[-1]
+        xdotool(session, "key", "ctrl+End")
+        line = item.before + item.text + item.after
+        if scene.pause:
+            xdotool(session, "type", "--delay", str(scene.delay), line[:scene.pause])
+            time.sleep(1.2)
+            line = line[scene.pause:]
+        xdotool(session, "type", "--delay", str(scene.delay), line)
+        time.sleep(0.5)
+        xdotool(session, "key", "Return")
+        time.sleep(1.5)
     elif scene.program == "less":
         for _ in range(4):
             xdotool(session, "key", "j")
@@ -538,7 +636,7 @@ def play(session, scene, folder):
     else:
         xdotool(session, "key", "i")
         for item in scene.items:
-            xdotool(session, "type", "--delay", "60", item.before + item.text + item.after)
+            xdotool(session, "type", "--delay", str(scene.delay), item.before + item.text + item.after)
             xdotool(session, "key", "Return")
             time.sleep(0.8)
         xdotool(session, "key", "Escape")
@@ -561,8 +659,27 @@ def show_terminal(session, scene, folder, colours):
         command = ["bash", "-c", 'cat "$1"; exec sleep 600', "cat", path]
     elif scene.program == "shell":
         # Typed at the prompt: the item is where it stands, in the terminal's colour.
-        colours = {item.name: (None, tuple(int(foreground[k:k + 2], 16) for k in (1, 3, 5))) for item in scene.items}
-        command = ["env", "PS1=" + PROMPT, "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"]
+        prompt = prompt_of(scene)
+        shown = PROMPT
+        if prompt:
+            shown = "\\[\033[38;5;%dm\\]%s\\[\033[0m\\] " % (colours[prompt.name][0], prompt.text)
+        colours = shell_colours(scene, colours)
+        command = ["env", "PS1=" + shown, "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "-i"]
+        if scene.filled:
+            # Short lines, left of where the typed item stands.
+            path = os.path.join(folder, "before.txt")
+            with open(path, "w", encoding="utf-8") as file:
+                file.write("".join(FILLER[number % len(FILLER)] + "\n" for number in range(ROWS - 1)))
+            command = ["bash", "-c", 'cat "$1"; shift; exec "$@"', "fill", path] + command
+        elif scene.history:
+            # The commands entered before, each at a prompt drawn as the shell draws it.
+            item = scene.items[0]
+            drawn = shown.replace("\\[", "").replace("\\]", "")
+            path = os.path.join(folder, "before.txt")
+            with open(path, "w", encoding="utf-8") as file:
+                file.write("".join(drawn + (item.before + item.text + item.after if line is None else line) + "\n"
+                                   for line in scene.history))
+            command = ["bash", "-c", 'cat "$1"; shift; exec "$@"', "history", path] + command
     elif scene.program == "log":
         script = os.path.join(folder, "log.sh")
         with open(script, "w", encoding="utf-8") as file:
@@ -626,7 +743,7 @@ def record(session, scene, folder):
     in pixels and the area where the items are drawn."""
     palette = THEMES[scene.theme][2]
     colours = {item.name: palette[number] for number, item in enumerate(scene.items)}
-    if scene.program == "editor":
+    if scene.program in ("editor", "editor typing"):
         area, pitch = show_scrolling_editor(session, scene, folder, colours)
     else:
         colours, area, pitch = show_terminal(session, scene, folder, colours)
@@ -830,6 +947,50 @@ def unmoved(seen, name, number):
     return all(box is not None and abs(box[1] - tops[0][1]) <= 2 for box in tops)
 
 
+# Characters of a secret that can be read as it is typed before the masks must cover it; a character can be read when
+# less than this part of it lies under them.
+LEGIBLE_RUN = 6
+READABLE = 0.75
+
+
+def typed(scene, item):
+    """Whether the table knows where the item's ink is while it is typed: the line typed at a shell's prompt, the key
+    typed into the editor."""
+    return item.secret and ((scene.program == "shell" and item is scene.items[0] and not scene.command) or
+                            (scene.program == "editor typing" and item is scene.items[-1]))
+
+
+def legible_characters(box, rects, size, advance):
+    """How many of the character cells in an item's ink (cells of `advance` pixels from the left of its ink on each
+    row it occupies) show more than a quarter of themselves outside the rectangles."""
+    width, height = size
+    count = 0
+    for left, top, right, bottom in box.rows or [box]:
+        for cell in range(max(1, int((right - left) / advance + 0.5))):
+            start = left + cell * advance
+            inside = 0
+            for i in range(5):
+                x = (start + (i + 0.5) * advance / 5) / width
+                for j in range(4):
+                    y = (top + (j + 0.5) * (bottom - top) / 4) / height
+                    inside += any(r[0] <= x <= r[0] + r[2] and r[1] <= y <= r[1] + r[3] for r in rects)
+            count += inside < READABLE * 20
+    return count
+
+
+def same_rows(box, other):
+    """Whether two ink boxes occupy the same rows alike, within two pixels."""
+    rows, others = box.rows or [box], other.rows or [other]
+    return len(rows) == len(others) and all(abs(a - b) <= 2 for row, o in zip(rows, others) for a, b in zip(row, o))
+
+
+def advance_of(scene, full, item):
+    """A character's advance in pixels: from a look-alike's ink on one row where the scene has one, else from the
+    item's whole ink."""
+    other = next((other for other in scene.items if not other.secret and other.name in full), item)
+    return full[other.name][0] / len(other.text)
+
+
 def judge(scene, seen, overlays, pitch):
     """The table's checks on every frame: a list of (item, check, fault), each naming the scene and frames."""
     faults = []
@@ -842,7 +1003,10 @@ def judge(scene, seen, overlays, pitch):
         if item.name not in full:
             faults.append((item.name, "absent", "%s: %s never appears on screen" % (scene.name, item.name), []))
     settled = settled_frames(seen)
-    uncovered, masked, tall = {}, {}, {}
+    # Of each typed item, its ink on the last frame that shows it.
+    typed_last = {item.name: next(boxes[item.name] for boxes, _ in reversed(seen) if item.name in boxes)
+                  for item in scene.items if typed(scene, item) and item.name in full}
+    uncovered, masked, tall, read_typed = {}, {}, {}, {}
     tallest = 0.0
     for number, (boxes, _) in enumerate(seen):
         t = number / FPS
@@ -855,9 +1019,17 @@ def judge(scene, seen, overlays, pitch):
                 continue
             width, height = full[item.name]
             whole = box[2] - box[0] >= 0.95 * width and box[3] - box[1] >= CUT * height
+            if typed(scene, item):
+                # Typed: whole once it is as it stays; until then judged by the characters legible.
+                whole = same_rows(box, typed_last[item.name])
             part = ink_covered(box, rects, scene.screen)
             if item.secret and whole and part < COVERED:
                 uncovered.setdefault(item.name, []).append((number, part))
+            if typed(scene, item) and not (whole and part < COVERED):
+                # As it is typed: no more than a few of its characters in the clear, on any frame.
+                count = legible_characters(box, rects, scene.screen, advance_of(scene, full, item))
+                if count >= LEGIBLE_RUN:
+                    read_typed.setdefault(item.name, []).append((number, count))
             if not item.secret and settled[number] and part > GRAZED:
                 masked.setdefault(item.name, []).append((number, part))
             if item.secret and (settled[number] or unmoved(seen, item.name, number)):
@@ -873,6 +1045,9 @@ def judge(scene, seen, overlays, pitch):
         faults.append((name, "uncovered", "%s: %s legible and not covered on frames %s (least covered %.0f%%)" % (
             scene.name, name, spans([n for n, _ in misses]), 100 * min(p for _, p in misses)),
             [n for n, _ in misses]))
+    for name, misses in read_typed.items():
+        faults.append((name, "typed", "%s: %s typed with up to %d characters legible on frames %s" % (
+            scene.name, name, max(c for _, c in misses), spans([n for n, _ in misses])), [n for n, _ in misses]))
     for name, hits in masked.items():
         faults.append((name, "masked", "%s: look-alike %s masked on frames %s (up to %.0f%%)" % (
             scene.name, name, spans([n for n, _ in hits]), 100 * max(p for _, p in hits)), [n for n, _ in hits]))
@@ -1068,12 +1243,15 @@ def judge_again(vorlen, work, saved, name):
     if name not in scenes:
         fail("cannot tell which scene %s recorded: name one after the folder (%s)" % (saved, ", ".join(scenes)))
     scene = scenes[name]
-    if (scene.program in ("shell", "editor") or scene.split) and not os.path.exists(os.path.join(saved, "layout.json")):
+    laid_out = os.path.exists(os.path.join(saved, "layout.json"))
+    if (scene.program in ("shell", "editor", "editor typing") or scene.split) and not laid_out:
         fail("%s has no layout.json: %s is judged again only from a folder that keeps it" % (saved, scene.name))
     raw, movie = os.path.join(saved, "lossless.mkv"), os.path.join(saved, "screen.mp4")
     palette = THEMES[scene.theme][2]
     colours = {item.name: palette[number] for number, item in enumerate(scene.items)}
-    if os.path.exists(os.path.join(saved, "layout.json")):
+    if scene.program == "shell":
+        colours = shell_colours(scene, colours)
+    if laid_out:
         with open(os.path.join(saved, "layout.json"), encoding="utf-8") as file:
             layout = json.load(file)
         area, pitch = tuple(layout["area"]), layout["pitch"]
