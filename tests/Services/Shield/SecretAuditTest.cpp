@@ -564,6 +564,41 @@ TEST(SecretAuditTest, TextReadAcrossAMaskEdgeLeaksOnlyWhatIsLegible)
     }
 }
 
+// A web token at the end of a log line, the word after it past a blank, as recognition reads a split screen's
+// terminal at 1080p: the detector takes that word for the token's last letters ("…mZ4cpath="). The token's ink ends
+// at the blank: a mask over the token covers it; one short of its last letters does not.
+TEST(SecretAuditTest, AWordReadJoinedToATokenPastABlankIsNotPartOfIt)
+{
+    QImage unmasked(kRowScreen, QImage::Format_RGB32);
+    unmasked.fill(QColor(245, 245, 245));
+    strokes(unmasked, QRect(100, 40, 240, 16));
+    strokes(unmasked, QRect(360, 40, 60, 16));
+    const Word joined{QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq3vN8kT2pL7wR5yB1mZ4cpath="),
+                      QRectF(100, 38, 322, 20)};
+    struct Row {
+        const char* name;
+        QRectF mask;
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"the mask over the token", QRectF(96, 38, 248, 20), false},
+        {"the mask short of the token's last letters", QRectF(96, 38, 190, 20), true},
+    };
+    for (const Row& row : rows) {
+        QImage output = unmasked;
+        const QRect blurred = row.mask.toAlignedRect();
+        for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
+            for (int x = blurred.left(); x <= blurred.right(); ++x) {
+                output.setPixel(x, y, qRgb(225, 205, 205));
+            }
+        }
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(output, unmasked, row.mask,
+                     WordRecognizers({{unmasked, {joined}}, {output, {{QStringLiteral("path="), joined.box}}}}));
+        EXPECT_EQ(leaks.empty(), !row.leaks) << row.name;
+    }
+}
+
 // A masked password, and on the row below a digest or a random string no mask covers, as recognition reads an export
 // scaled down from 1440p: there it misreads letters of the digest, which then no longer looks like one. What reads as
 // random-looking only in the output is no leak when the unmasked frame shows nothing the detector calls a secret
