@@ -190,6 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"passwordAtExclamationMark",
                    QStringLiteral("password: river! 4668zq"),
                    {{SecretKind::envValue, QStringLiteral("river! 4668zq"), QStringLiteral("password")}}},
+        // A random string read with a space in it, its prefix misread ("npmi" for "npm_"), is one finding; a
+        // digest read so stays content.
+        DetectCase{
+            "randomStringReadWithASpace",
+            QStringLiteral("npm config set //registry.npmjs.org/:authToken npmiw7wZyVGOeUvFJIssD JSPTTKtb2TxxDBfzSLJ"),
+            {{SecretKind::highEntropy, QStringLiteral("npmiw7wZyVGOeUvFJIssD JSPTTKtb2TxxDBfzSLJ"), std::nullopt}}},
+        DetectCase{"digestReadWithASpace",
+                   QStringLiteral("e3b0c44298fc1c149afbf4c8996fb924 27ae41e4649b934ca495991b7852b855  notes.txt"),
+                   {}},
         // Words around a dash in prose stay apart as they are: nothing there is a secret.
         DetectCase{"proseAroundADash", QStringLiteral("build - test - ship. Done / next"), {}}),
     [](const auto& row) { return std::string(row.param.name); });
