@@ -507,6 +507,29 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 hiding.insert(hiding.end(), under.blocks.begin(), under.blocks.end());
                 return under.ink.isEmpty() || uncoveredWidth(under.ink, hiding) <= under.slack;
             };
+            // A string the detector calls random by its look alone, read in the unmasked frame where no mask hides
+            // it, may be part of a digest read apart from the rest of it ("paSdcas774403S72cce606c" of a SHA-256
+            // digest read as two words): it counts only when its rows, read once more on their own, show a secret
+            // there too.
+            for (auto under = beneath.begin(); under != beneath.end();) {
+                if (under->sighting.kind != SecretKind::highEntropy || hidden(*under)) {
+                    ++under;
+                    continue;
+                }
+                const QRect rows = under->ink.adjusted(0, -0.6 * under->ink.height(), 0, 0.6 * under->ink.height())
+                                       .toAlignedRect()
+                                       .intersected(band);
+                const QRect line(band.left(), rows.top(), band.width(), rows.height());
+                const Result<std::vector<SecretSighting>> again =
+                    line.isEmpty() ? Result<std::vector<SecretSighting>>(std::vector<SecretSighting>{})
+                                   : SecretScanner::read(*recognizer.value(), unmasked[i].copy(line), options);
+                const QSizeF lineSize(line.width(), line.height());
+                const bool confirmed =
+                    !again || std::any_of(again.value().begin(), again.value().end(), [&](const SecretSighting& seen) {
+                        return textBox(seen.rect, lineSize).translated(line.topLeft()).intersects(under->ink);
+                    });
+                under = confirmed ? under + 1 : beneath.erase(under);
+            }
             // Every secret recognition reads in the output leaks, masked or not; but text read on the masks that is
             // not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT" over
             // a masked key), not a secret seen through a mask. Recognition may join such letters to the text beside the
@@ -632,6 +655,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                         break;
                     }
                 }
+                const Leak::Evidence evidence = overlayID ? Leak::Evidence::uncovered : Leak::Evidence::unmasked;
                 if (!overlayID) {
                     if (const auto mask = masks.constFind(under.sighting.fingerprint); mask != masks.constEnd()) {
                         overlayID = *mask;
@@ -639,7 +663,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 }
                 report.leaks.push_back(Leak{time, under.sighting.kind,
                                             SecretDetector::mask(under.sighting.text, under.sighting.kind),
-                                            under.sighting.fingerprint, overlayID, Leak::Evidence::uncovered});
+                                            under.sighting.fingerprint, overlayID, evidence});
                 readBoxes.push_back(text);
             }
             if (unread) {
