@@ -218,7 +218,9 @@ IMAGE_DIGEST = lookalike("image digest", "digest: sha256:",
                          "43e95bde5f004b669ca4bde51d0c0eaef27dc7d6cb55e3be6fb46e192b99d0e2")
 ARCHIVE_DIGEST = lookalike("archive digest", "",
                            "db6c398779076c9e46d8c27d2a612fc7bf832ce3c6a5dca8774403572cce606c", "  release.tar.gz")
-STRIPE_LIVE = secret("stripe live key", "STRIPE_SECRET_KEY=", "sk_live_51CSTY9GqC79l9B1UE8ePr5FxgmV2AjC6afaCLI71f")
+# A word after it, past a blank, which recognition may join to it.
+STRIPE_LIVE = secret("stripe live key", "$ charge --key ", "sk_live_51CSTY9GqC79l9B1UE8ePr5FxgmV2AjC6afaCLI71f",
+                     " --amount 2000")
 SCENES += [
     Scene("light-fixed18-less-keys", (1920, 1080), "Fixed", 18, "light", "less",
           [GITLAB, TRACE_UUID, NPM_ACCESS, IMAGE_DIGEST, PLACES_KEY, BUILD_UUID, ARCHIVE_DIGEST], export="start",
@@ -1013,6 +1015,9 @@ def naming_faults(scene, report, target, what):
     faults = []
     for leak in leaks:
         items = named(leak, scene.items)
+        if target in items and leak.get("reason") == "the mask covers only part of the text":
+            faults.append("%s: the audit of the %s says of %s, with no mask over it, that a mask covers part of it" % (
+                scene.name, what, target.name))
         if target not in items:
             faults.append("%s: the audit of the %s names %s (%s %s at %s s) beside %s" % (
                 scene.name, what, " or ".join(item.name for item in items) or "no planted secret", leak.get("kind"),
@@ -1071,11 +1076,11 @@ def check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found):
     with open(os.path.join(folder, "masked-project.json"), "w", encoding="utf-8") as file:
         file.write(masked)
     for target in targets:
-        # Every mask over it: a secret read in two ways may have two.
+        # Every mask over it, or over any of it: a secret read in two ways may have two.
         chosen = []
         for overlay in overlays:
             rect = mask_rect(overlay["redaction"], number / FPS)
-            if rect and covered(boxes[target.name].rows[0], [rect], scene.screen) > 0.5:
+            if rect and covered(boxes[target.name].rows[0], [rect], scene.screen) > (0 if scene.unmask else 0.5):
                 chosen.append(overlay["id"])
         if not chosen:
             faults.append("%s: no mask over %s on the first frame to take out" % (scene.name, target.name))
