@@ -38,6 +38,7 @@ its screen.mp4 is scanned and judged from its lossless.mkv. The scene is the one
 one named.
 """
 
+import difflib
 import glob
 import json
 import os
@@ -979,26 +980,25 @@ def render_audit(vorlen, env, bundle, folder, name, every=None):
     return report
 
 
-# Letters recognition takes for one another, each group written as one.
-LOOK_ALIKE_LETTERS = str.maketrans({**{c: "1" for c in "Il1|ij!]["}, **{c: "0" for c in "Oo0DQ"},
-                                    **{c: "5" for c in "Ss5$"}, **{c: "2" for c in "Zz2"}, **{c: "8" for c in "B8"},
-                                    **{c: "6" for c in "G6"}, **{c: "9" for c in "gq9"}})
+# Letters recognition takes for one another (in lower case), each group written as one.
+LOOK_ALIKE_LETTERS = str.maketrans({**{c: "1" for c in "il1|j!]["}, **{c: "0" for c in "o0dq"},
+                                    **{c: "5" for c in "s5$"}, **{c: "2" for c in "z2"}, **{c: "8" for c in "b8"},
+                                    **{c: "9" for c in "g69"}})
 
 
 def named(leak, items):
     """The planted items a leak's masked preview may stand for, its letters misread or not: those whose text begins
-    with the letters before its bullets (one in four of them may be misread), or holds three or more of them, and
-    ends with the letters after them (recognition may have missed a last letter or two); the ones that agree most."""
+    with the letters before its bullets (aligned, most of them), or holds three or more of them, and ends with the
+    letters after them (recognition may have missed a last letter or two); the ones that agree most."""
     preview = leak.get("preview") or ""
     if "\u2022" not in preview:
         return []
-    plain = lambda text: text.translate(LOOK_ALIKE_LETTERS).lower()
+    plain = lambda text: text.lower().translate(LOOK_ALIKE_LETTERS)
     head, tail = plain(preview.split("\u2022")[0]), plain(preview.split("\u2022")[-1])
     scores = []
     for item in items:
         text = plain(item.text)
-        start = text[:len(head)]
-        alike = len(head) >= 3 and sum(a != b for a, b in zip(head, start)) * 4 <= len(head)
+        alike = len(head) >= 3 and difflib.SequenceMatcher(None, head, text[:len(head)]).ratio() >= 0.6
         score = 3 if head and (text.startswith(head) or alike) else 2 if len(head) >= 3 and head in text else 0
         scores.append(score + (1 if tail and tail in text[-len(tail) - 2:] else 0))
     best = max(scores, default=0)
