@@ -134,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Read off a terminal with gaps that are not there (a split screen's log, exported at 1080p).
         DetectCase{
             "uuidReadWithGapsIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3- a456-426 614174000"), {}},
+        // The name before it read joined to it, the equals sign taken for a letter.
+        DetectCase{
+            "uuidJoinedToItsNameIsNotRandom", QStringLiteral("trace_ide3f724926-32e4-434c-8b34=-Scea9c31b930"), {}},
+        DetectCase{"misreadUuidJoinedToItsNameIsNotRandom",
+                   QStringLiteral("trace_ide3f724926-32e4-434c-8b34-Scea9c31b930"),
+                   {}},
         // Being typed and a digit of it misread ("S" for 4).
         DetectCase{"misreadUuidBeingTypedIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3-a456-S266"), {}},
         // The same grouping does not make mixed-case letters and digits any less random.
@@ -196,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
             "randomStringReadWithASpace",
             QStringLiteral("npm config set //registry.npmjs.org/:authToken npmiw7wZyVGOeUvFJIssD JSPTTKtb2TxxDBfzSLJ"),
             {{SecretKind::highEntropy, QStringLiteral("npmiw7wZyVGOeUvFJIssD JSPTTKtb2TxxDBfzSLJ"), std::nullopt}}},
+        DetectCase{
+            "randomStringReadInThreePieces",
+            QStringLiteral("npm config set //registry.npmjs.org/:authToken npmiw7wZyVGOelvFII ssD J4PTTKtb2TxxDBF25LJ"),
+            {{SecretKind::highEntropy, QStringLiteral("npmiw7wZyVGOelvFII ssD J4PTTKtb2TxxDBF25LJ"), std::nullopt}}},
         DetectCase{"digestReadWithASpace",
                    QStringLiteral("e3b0c44298fc1c149afbf4c8996fb924 27ae41e4649b934ca495991b7852b855  notes.txt"),
                    {}},
