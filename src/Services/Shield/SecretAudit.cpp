@@ -509,10 +509,18 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             };
             // A string the detector calls random by its look alone, read in the unmasked frame where no mask hides
             // it, may be part of a digest read apart from the rest of it ("paSdcas774403S72cce606c" of a SHA-256
-            // digest read as two words): it counts only when its rows, read once more on their own, show a secret
-            // there too.
+            // digest read as two words): when most of its characters are hexadecimal digits, it counts only when its
+            // rows, read once more on their own, show a secret there too. Random letters and digits are hexadecimal
+            // one time in three.
+            const auto hexLike = [](const QString& text) {
+                const auto hex = std::count_if(text.begin(), text.end(), [](QChar c) {
+                    return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+                });
+                return hex * 10 >= text.size() * 7;
+            };
             for (auto under = beneath.begin(); under != beneath.end();) {
-                if (under->sighting.kind != SecretKind::highEntropy || hidden(*under)) {
+                if (under->sighting.kind != SecretKind::highEntropy || !hexLike(under->sighting.text) ||
+                    hidden(*under)) {
                     ++under;
                     continue;
                 }
