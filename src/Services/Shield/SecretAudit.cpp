@@ -124,6 +124,71 @@ QRectF inkRows(const QImage& grey, const QRectF& box)
     return QRectF(box.left(), area.top() + bestFrom, box.width(), bestTo - bestFrom + 1);
 }
 
+// Of the ink of a secret read as one word (`ink`, pixels of `grey`), the widest run of columns without a blank a
+// character cell wide: recognition may join the word after a token to it, the blank between them lost ("…ssw5cpath="
+// of a web token and the "path=" after it), and a token holds no blank. The cell is the median step from one glyph
+// to the next; two narrow glyphs side by side ("il") leave less than a cell bare between them. A blank is bare down to
+// below the baseline, where an underscore lies, faint once scaled.
+QRectF widestWord(const QImage& grey, const QRectF& ink)
+{
+    const QRect area =
+        ink.adjusted(0, 0, 0, std::max(2.0, 0.2 * ink.height())).toAlignedRect().intersected(grey.rect());
+    if (area.isEmpty()) {
+        return ink;
+    }
+    std::vector<int> levels;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        levels.insert(levels.end(), row + area.left(), row + area.right() + 1);
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    const int ground = levels[levels.size() / 2];
+    constexpr int kBare = 24; // grey levels from the ground: more than compression's noise
+    std::vector<bool> inked;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool any = false;
+        for (int y = area.top(); y <= area.bottom() && !any; ++y) {
+            any = std::abs(grey.constScanLine(y)[x] - ground) > kBare;
+        }
+        inked.push_back(any);
+    }
+    // Runs of inked columns: [from, to] in columns of `area`.
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < static_cast<int>(inked.size()); ++x) {
+        if (!inked[static_cast<size_t>(x)]) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().second == x - 1) {
+            runs.back().second = x;
+        } else {
+            runs.emplace_back(x, x);
+        }
+    }
+    if (runs.size() < 4) {
+        return ink;
+    }
+    std::vector<int> steps;
+    for (size_t i = 1; i < runs.size(); ++i) {
+        steps.push_back(runs[i].first - runs[i - 1].first);
+    }
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    const int cell = std::max(steps[steps.size() / 2], 3);
+    // Words: runs apart by less than a cell (a pixel less: the edges of glyphs bleed once scaled).
+    std::pair<int, int> best = runs.front();
+    std::pair<int, int> word = runs.front();
+    for (size_t i = 1; i < runs.size(); ++i) {
+        if (runs[i].first - word.second - 1 >= cell - 1) {
+            word = runs[i];
+        } else {
+            word.second = runs[i].second;
+        }
+        if (word.second - word.first > best.second - best.first) {
+            best = word;
+        }
+    }
+    return QRectF(area.left() + best.first, ink.top(), best.second - best.first + 1, ink.height());
+}
+
 // Solid blocks in the ink of `ink` (pixels of `grey`): runs of columns inked from its top row to its bottom row,
 // wider than a letter's stem. A text cursor after a secret being typed is one, and recognition reads it as a letter
 // or two of the secret ("river!4668Kjf"); it shows nothing of it.
@@ -411,15 +476,21 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                                 continue;
                             }
                             const QRectF read = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
-                            const QRectF ink = inkRows(rowsGrey, read);
+                            const QRectF row = inkRows(rowsGrey, read);
+                            const bool word = sighting.kind == SecretKind::apiKey || sighting.kind == SecretKind::jwt ||
+                                              sighting.kind == SecretKind::envValue ||
+                                              sighting.kind == SecretKind::highEntropy;
+                            const QRectF ink = word ? widestWord(rowsGrey, row) : row;
                             std::vector<QRectF> blocks = solidBlocks(rowsGrey, ink);
                             for (QRectF& block : blocks) {
                                 block.translate(band.left(), band.top());
                             }
                             double slack = std::max(0.35 * read.height(), 3.0);
                             // Recognition may read the quote or the cursor beside a secret as one more letter of
-                            // it ("river!4668Kq1"): the mask over the secret itself leaves that letter open.
-                            if (!masks.contains(sighting.fingerprint) && sighting.text.size() > 1 &&
+                            // it ("river!4668Kq1"): the mask over the secret itself leaves that letter open,
+                            // unless a blank parts it from the secret and its ink is left out already.
+                            if (ink.right() >= row.right() - 0.5 && !masks.contains(sighting.fingerprint) &&
+                                sighting.text.size() > 1 &&
                                 (masks.contains(SecretDetector::fingerprint(sighting.text.chopped(1))) ||
                                  masks.contains(SecretDetector::fingerprint(sighting.text.mid(1))))) {
                                 slack += ink.width() / static_cast<double>(sighting.text.size());
@@ -436,6 +507,37 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 hiding.insert(hiding.end(), under.blocks.begin(), under.blocks.end());
                 return under.ink.isEmpty() || uncoveredWidth(under.ink, hiding) <= under.slack;
             };
+            // A string the detector calls random by its look alone, read in the unmasked frame where no mask hides
+            // it, may be part of a digest read apart from the rest of it ("paSdcas774403S72cce606c" of a SHA-256
+            // digest read as two words): when most of its characters are hexadecimal digits, it counts only when its
+            // rows, read once more on their own, show a secret there too. Random letters and digits are hexadecimal
+            // one time in three.
+            const auto hexLike = [](const QString& text) {
+                const auto hex = std::count_if(text.begin(), text.end(), [](QChar c) {
+                    return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+                });
+                return hex * 10 >= text.size() * 7;
+            };
+            for (auto under = beneath.begin(); under != beneath.end();) {
+                if (under->sighting.kind != SecretKind::highEntropy || !hexLike(under->sighting.text) ||
+                    hidden(*under)) {
+                    ++under;
+                    continue;
+                }
+                const QRect rows = under->ink.adjusted(0, -0.6 * under->ink.height(), 0, 0.6 * under->ink.height())
+                                       .toAlignedRect()
+                                       .intersected(band);
+                const QRect line(band.left(), rows.top(), band.width(), rows.height());
+                const Result<std::vector<SecretSighting>> again =
+                    line.isEmpty() ? Result<std::vector<SecretSighting>>(std::vector<SecretSighting>{})
+                                   : SecretScanner::read(*recognizer.value(), unmasked[i].copy(line), options);
+                const QSizeF lineSize(line.width(), line.height());
+                const bool confirmed =
+                    !again || std::any_of(again.value().begin(), again.value().end(), [&](const SecretSighting& seen) {
+                        return textBox(seen.rect, lineSize).translated(line.topLeft()).intersects(under->ink);
+                    });
+                under = confirmed ? under + 1 : beneath.erase(under);
+            }
             // Every secret recognition reads in the output leaks, masked or not; but text read on the masks that is
             // not what the unmasked frame shows there is the blur read as letters ("AWS_ACCESS_KEY_ID=\\llllNNNT" over
             // a masked key), not a secret seen through a mask. Recognition may join such letters to the text beside the
@@ -561,6 +663,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                         break;
                     }
                 }
+                const Leak::Evidence evidence = overlayID ? Leak::Evidence::uncovered : Leak::Evidence::unmasked;
                 if (!overlayID) {
                     if (const auto mask = masks.constFind(under.sighting.fingerprint); mask != masks.constEnd()) {
                         overlayID = *mask;
@@ -568,7 +671,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 }
                 report.leaks.push_back(Leak{time, under.sighting.kind,
                                             SecretDetector::mask(under.sighting.text, under.sighting.kind),
-                                            under.sighting.fingerprint, overlayID, Leak::Evidence::uncovered});
+                                            under.sighting.fingerprint, overlayID, evidence});
                 readBoxes.push_back(text);
             }
             if (unread) {

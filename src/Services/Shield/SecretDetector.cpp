@@ -362,8 +362,11 @@ std::vector<SecretMatch> phones(const GraphemeText& text)
 std::vector<SecretMatch> highEntropy(const GraphemeText& text)
 {
     std::vector<SecretMatch> found;
-    for (const Range& range : matchRanges(SecretPatterns::candidate(), text)) {
-        const QString candidate = text.mid(range.first, range.second);
+    // Recognition may read a space into a long random string ("npmiw7wZyVGOeUvFJIssD JSPTTKtb2"): both pieces are
+    // one secret, judged without the space.
+    for (const Range& range : rangesAllowingSplits(SecretPatterns::candidate(), text)) {
+        QString candidate = text.mid(range.first, range.second);
+        candidate.remove(u' ');
         // The digest after its algorithm tag ("sha256:…", "sha512-…" of subresource integrity) is content.
         const bool tagged =
             SecretPatterns::digestTag().find(text.mid(std::max<qsizetype>(range.first - 8, 0), range.first)) ||

@@ -252,13 +252,24 @@ bool isHighEntropy(const QString& text)
     }
     // A UUID read off a screen may have a digit or two taken for a look-alike letter ("l" for 1, "O" for 0), and
     // may be cut short: being typed, or cut off at the edge of a view.
-    const auto fewMisread = [&] {
-        return std::count_if(compact.begin(), compact.end(), [](QChar c) {
-                   return c.isLetter() && !(c.toLower() >= u'a' && c.toLower() <= u'f');
-               }) <= 3;
+    const auto uuidRead = [](const QString& run) {
+        const auto misread = std::count_if(run.begin(), run.end(), [](QChar c) {
+            return c.isLetter() && !(c.toLower() >= u'a' && c.toLower() <= u'f');
+        });
+        return SecretPatterns::uuidStart().find(run) || (SecretPatterns::uuidStartShape().find(run) && misread <= 3);
     };
-    if (SecretPatterns::uuidStart().find(compact) || (SecretPatterns::uuidStartShape().find(compact) && fewMisread())) {
+    if (uuidRead(compact)) {
         return false;
+    }
+    // The name before it may be read joined to a UUID, its "=" taken for a letter ("trace_ide3f724926-32e4-…").
+    for (qsizetype k = 2; k <= std::min<qsizetype>(24, compact.size() - 13); ++k) {
+        const QChar c = compact.at(k - 1);
+        if (!(c.isLetter() || c == u'_')) {
+            break;
+        }
+        if (uuidRead(compact.mid(k))) {
+            return false;
+        }
     }
     // A line scrolling under the reader can lend a hexadecimal run a stroke at its edge ("-9fceb…"): still a digest.
     QStringView hex(compact);
@@ -541,8 +552,17 @@ std::optional<CollapsedText> collapsedTokenSpaces(const GraphemeText& text)
         }
         const qsizetype rightLength = tokenRunLength(text, i + 1);
         const QString right = text.mid(i + 1, i + 1 + rightLength);
-        const bool drop = collapsed.size() - segmentStart >= 4 && leftTokens && rightLength >= 4 && looksRandom(left) &&
-                          looksRandom(right);
+        // A piece of two or three between long random ones ("…lvFII ssD J4PTTK…"): recognition cut the string twice.
+        bool middle = false;
+        if (rightLength >= 2 && rightLength < 4 && collapsed.size() - segmentStart >= 8) {
+            const qsizetype after = i + 1 + rightLength;
+            if (after < text.size() && text.at(after) == QLatin1String(" ")) {
+                const qsizetype nextLength = tokenRunLength(text, after + 1);
+                middle = nextLength >= 8 && looksRandom(text.mid(after + 1, after + 1 + nextLength));
+            }
+        }
+        const bool drop = collapsed.size() - segmentStart >= 4 && leftTokens && looksRandom(left) &&
+                          ((rightLength >= 4 && looksRandom(right)) || middle);
         if (drop) {
             dropped = true;
             continue;

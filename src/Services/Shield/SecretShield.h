@@ -71,8 +71,8 @@ Overlay manual(const Project& project, double sourceStart, double sourceEnd, con
 // A secret still readable in rendered output.
 struct Leak {
     // How the audit knows: text recognition read the secret in the output, or read it in the unmasked frame where
-    // the masks shown cover only part of it.
-    enum class Evidence { recognised, uncovered };
+    // the masks shown cover only part of it, or where none of them covers any of it.
+    enum class Evidence { recognised, uncovered, unmasked };
 
     double time = 0; // timeline seconds of the frame
     SecretKind kind = SecretKind::apiKey;
@@ -140,10 +140,12 @@ FrameRenderer movieFrames(const QString& path);
 // leak unless a mask with its fingerprint was allowed (rejected), masked or not. Text read inside the masks is one
 // only when it carries a mask's fingerprint, reads like a secret read there in the unmasked frame or holds half of
 // one; else it is the blur read as letters, and so is text read across a mask's edge where the unmasked frame shows
-// no secret under the read but masked ones. And every not-rejected mask shown at that time must cover all of its
-// secret: the rows around the masks are read in the unmasked frame, and a secret read there whose ink the masks
-// cover only in part (solid blocks, such as a text cursor, aside) is a leak (evidence uncovered). A leak always
-// comes from text that was read. A time that could not be checked in full goes into `unread`, never counted clean.
+// no secret under the read but masked ones. And every secret read in the unmasked frame, all of its ink, must lie
+// under the masks shown: one they cover only in part (solid blocks, such as a text cursor, aside) is a leak (evidence
+// uncovered), and so is one no mask touches (evidence unmasked). A token's ink ends at a blank a character cell wide;
+// a string called random by its look alone counts only when its rows, read again on their own, show a secret there
+// too. A leak always comes from text that was read. A time that could not be checked in full goes into `unread`,
+// never counted clean.
 // Fails with the renderer's error and with the recognizer's error when recognition cannot start. `width` absent:
 // the canvas width, at most 3840.
 [[nodiscard]] Result<AuditReport> audit(const Project& project, const std::vector<double>& times,

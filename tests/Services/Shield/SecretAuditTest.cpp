@@ -355,6 +355,8 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
         bool leaks;
         InkReach reach{};
         const char* after = ""; // read after the password
+        // Partly covered, or not at all.
+        SecretShield::Leak::Evidence evidence = SecretShield::Leak::Evidence::uncovered;
     };
     // As in a terminal recorded at 1080p: the mask with the scanner's margin, recognition's box reaching up into the
     // bar by more rows than the ink has, and down into the next row.
@@ -371,14 +373,20 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
         {"the password, not a letter read after it", true, whole.adjusted(0, 0, -17, 0), false, {}, "1"},
         {"short of the last letters and a letter read after them", true, whole.adjusted(0, 0, -30, 0), true, {}, "1"},
         // The mask placed rows away: the secret is read where it is, wherever the masks are.
-        {"a mask rows away, the secret open", false, whole.translated(0, 200), true},
+        {"a mask rows away, the secret open",
+         false,
+         whole.translated(0, 200),
+         true,
+         {},
+         "",
+         SecretShield::Leak::Evidence::unmasked},
     };
     for (const Row& row : rows) {
         const std::vector<SecretShield::Leak> leaks = rowLeaks(output, rowUnderTitleBar(0, row.cursor), row.mask,
                                                                InkRecognizers(row.reach, QString::fromUtf8(row.after)));
         EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
         for (const SecretShield::Leak& leak : leaks) {
-            EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::uncovered) << row.name;
+            EXPECT_EQ(leak.evidence, row.evidence) << row.name;
         }
     }
 }
@@ -560,6 +568,121 @@ TEST(SecretAuditTest, TextReadAcrossAMaskEdgeLeaksOnlyWhatIsLegible)
         read.push_back(passwordName);
         const std::vector<SecretShield::Leak> leaks =
             rowLeaks(output, unmasked, row.mask, WordRecognizers({{unmasked, shown}, {output, read}}));
+        EXPECT_EQ(leaks.empty(), !row.leaks) << row.name;
+    }
+}
+
+// A web token at the end of a log line, the word after it past a blank, as recognition reads a split screen's
+// terminal at 1080p: the detector takes that word for the token's last letters ("…mZ4cpath="). The token's ink ends
+// at the blank: a mask over the token covers it; one short of its last letters does not.
+TEST(SecretAuditTest, AWordReadJoinedToATokenPastABlankIsNotPartOfIt)
+{
+    QImage unmasked(kRowScreen, QImage::Format_RGB32);
+    unmasked.fill(QColor(245, 245, 245));
+    strokes(unmasked, QRect(100, 40, 240, 16));
+    strokes(unmasked, QRect(360, 40, 60, 16));
+    const Word joined{QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq3vN8kT2pL7wR5yB1mZ4cpath="),
+                      QRectF(100, 38, 322, 20)};
+    struct Row {
+        const char* name;
+        QRectF mask;
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"the mask over the token", QRectF(96, 38, 248, 20), false},
+        {"the mask short of the token's last letters", QRectF(96, 38, 190, 20), true},
+    };
+    for (const Row& row : rows) {
+        QImage output = unmasked;
+        const QRect blurred = row.mask.toAlignedRect();
+        for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
+            for (int x = blurred.left(); x <= blurred.right(); ++x) {
+                output.setPixel(x, y, qRgb(225, 205, 205));
+            }
+        }
+        const std::vector<SecretShield::Leak> leaks =
+            rowLeaks(output, unmasked, row.mask,
+                     WordRecognizers({{unmasked, {joined}}, {output, {{QStringLiteral("path="), joined.box}}}}));
+        EXPECT_EQ(leaks.empty(), !row.leaks) << row.name;
+    }
+}
+
+// Reads the whole of `screen` as `whole`, and a band of its rows as `band` (boxes in pixels of the screen).
+class BandRecognizers final : public TextRecognizerFactory {
+public:
+    BandRecognizers(QImage screen, std::vector<Word> whole, std::vector<Word> band)
+        : screen_(std::move(screen)), whole_(std::move(whole)), band_(std::move(band))
+    {
+    }
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        std::vector<ScreenWords> screens;
+        const QImage image = screen_.convertToFormat(QImage::Format_RGB32);
+        // Each band of rows that holds the words of `band_` reads as them.
+        for (int top = 0; top < image.height(); ++top) {
+            for (int bottom = top + 1; bottom < image.height() && bottom - top < 80; ++bottom) {
+                const bool holds = std::all_of(band_.begin(), band_.end(), [&](const Word& word) {
+                    return word.box.top() >= top && word.box.bottom() <= bottom + 1;
+                });
+                if (holds) {
+                    screens.push_back({image.copy(0, top, image.width(), bottom - top + 1), shifted(top)});
+                }
+            }
+        }
+        // Last: a band is found in the whole screen too.
+        screens.push_back({screen_, whole_});
+        return WordRecognizers(std::move(screens)).make();
+    }
+
+private:
+    std::vector<Word> shifted(int top) const
+    {
+        std::vector<Word> words = band_;
+        for (Word& word : words) {
+            word.box.translate(0, -top);
+        }
+        return words;
+    }
+
+    QImage screen_;
+    std::vector<Word> whole_;
+    std::vector<Word> band_;
+};
+
+// A row no mask covers, read in the unmasked frame of a 1080p export: a SHA-256 digest whose second half recognition
+// reads as a word of its own, misread ("paSdcas774403S72cce606c"), which the detector calls random; its row read
+// again on its own reads as the digest it is. A random string reads as one both times.
+TEST(SecretAuditTest, ARandomLookingStringCountsWhenItsRowReadAgainShowsOne)
+{
+    QImage unmasked(kRowScreen, QImage::Format_RGB32);
+    unmasked.fill(QColor(245, 245, 245));
+    strokes(unmasked, QRect(100, 40, 320, 16));
+    const QRectF away(10, 300, 60, 20);
+    QImage output = unmasked;
+    for (int y = 300; y < 320; ++y) {
+        for (int x = 10; x < 70; ++x) {
+            output.setPixel(x, y, qRgb(225, 205, 205));
+        }
+    }
+    struct Row {
+        const char* name;
+        Word whole; // read in the whole unmasked frame
+        Word band;  // read in its rows alone
+        bool leaks;
+    };
+    const Row rows[] = {
+        {"a digest's half",
+         {QStringLiteral("paSdcas774403S72cce606c"), QRectF(300, 38, 120, 20)},
+         {QStringLiteral("db6c398779076c9e46d8c27d2a612fc7bf832ce3c6a5dca8774403572cce606c"), QRectF(100, 38, 320, 20)},
+         false},
+        {"a random string",
+         {QStringLiteral("Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A"), QRectF(100, 38, 320, 20)},
+         {QStringLiteral("Zq8vR2xLm4Tp9Ks7Wb3Nd6Hg1Jf5Cy0A"), QRectF(100, 38, 320, 20)},
+         true},
+    };
+    for (const Row& row : rows) {
+        const BandRecognizers recognizers(unmasked, {row.whole}, {row.band});
+        const std::vector<SecretShield::Leak> leaks = rowLeaks(output, unmasked, away, recognizers);
         EXPECT_EQ(leaks.empty(), !row.leaks) << row.name;
     }
 }

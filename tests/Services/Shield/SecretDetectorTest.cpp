@@ -134,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Read off a terminal with gaps that are not there (a split screen's log, exported at 1080p).
         DetectCase{
             "uuidReadWithGapsIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3- a456-426 614174000"), {}},
+        // The name before it read joined to it, the equals sign taken for a letter.
+        DetectCase{
+            "uuidJoinedToItsNameIsNotRandom", QStringLiteral("trace_ide3f724926-32e4-434c-8b34=-Scea9c31b930"), {}},
+        DetectCase{"misreadUuidJoinedToItsNameIsNotRandom",
+                   QStringLiteral("trace_ide3f724926-32e4-434c-8b34-Scea9c31b930"),
+                   {}},
         // Being typed and a digit of it misread ("S" for 4).
         DetectCase{"misreadUuidBeingTypedIsNotRandom", QStringLiteral("request_id: 123e4567-e89b-12d3-a456-S266"), {}},
         // The same grouping does not make mixed-case letters and digits any less random.
@@ -190,6 +196,19 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"passwordAtExclamationMark",
                    QStringLiteral("password: river! 4668zq"),
                    {{SecretKind::envValue, QStringLiteral("river! 4668zq"), QStringLiteral("password")}}},
+        // A random string read with a space in it, its prefix misread ("npmi" for "npm_"), is one finding; a
+        // digest read so stays content.
+        DetectCase{
+            "randomStringReadWithASpace",
+            QStringLiteral("npm config set //registry.npmjs.org/:authToken npmiw7wZyVGOeUvFJIssD JSPTTKtb2TxxDBfzSLJ"),
+            {{SecretKind::highEntropy, QStringLiteral("npmiw7wZyVGOeUvFJIssD JSPTTKtb2TxxDBfzSLJ"), std::nullopt}}},
+        DetectCase{
+            "randomStringReadInThreePieces",
+            QStringLiteral("npm config set //registry.npmjs.org/:authToken npmiw7wZyVGOelvFII ssD J4PTTKtb2TxxDBF25LJ"),
+            {{SecretKind::highEntropy, QStringLiteral("npmiw7wZyVGOelvFII ssD J4PTTKtb2TxxDBF25LJ"), std::nullopt}}},
+        DetectCase{"digestReadWithASpace",
+                   QStringLiteral("e3b0c44298fc1c149afbf4c8996fb924 27ae41e4649b934ca495991b7852b855  notes.txt"),
+                   {}},
         // Words around a dash in prose stay apart as they are: nothing there is a secret.
         DetectCase{"proseAroundADash", QStringLiteral("build - test - ship. Done / next"), {}}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -29,7 +29,9 @@ one where the secret moved. Misses the table found and that are not mended are l
 every run, not failed on.
 In the scenes that export, the masked project is exported with `vorlen export` and `vorlen agent audit_redactions`
 reads the exported movie: clean when every secret there is masked, never clean while one is legible. Of the paged
-file, the first second is exported, and its first frame once more with one mask taken out: then it is not clean.
+file, the first second is exported, and its first frame once more with one mask taken out: then it is not clean, and
+its leaks name that secret and no other (a secret still masked, a look-alike). The audit's own scenes take each
+mask out in turn and audit the render too, once as it is and once every 0.5 s.
 The typing is exported whole: its secrets change on screen as they are typed, under the cursor and beside the masks.
 
 Usage: shield_real_programs.py <vorlen> <work folder> [--shard <i>/<n>] [scene ...]. With --shard, only every n-th
@@ -41,6 +43,8 @@ its screen.mp4 is scanned and judged from its lossless.mkv. The scene is the one
 one named.
 """
 
+import difflib
+import glob
 import json
 import os
 import re
@@ -165,7 +169,7 @@ class Scene:
 
     def __init__(self, name, screen, face, points, theme, program, items, export=None, terminal="xterm",
                  split=False, delay=60, wrap=False, window=None, filled=False, history=None, command=None,
-                 pause=None):
+                 pause=None, unmask=()):
         self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
         self.program, self.items, self.export, self.terminal = program, items, export, terminal
         # Milliseconds between two keys typed. Of a typing editor: whether it wraps long lines, and its window's
@@ -179,6 +183,9 @@ class Scene:
         self.pause = pause
         # Split: an editor (mousepad) on the screen's left half, the terminal on its right half.
         self.split = split
+        # The secrets whose masks are taken out one at a time from the export of the first seconds, each audited in
+        # the exported movie, in the render and in the render every 0.5 s; else one mask, the first wrapped secret's.
+        self.unmask = unmask
 
 
 # CTest runs every fourth scene as one entry (--shard): the order spreads the long ones (those that export, the
@@ -231,6 +238,30 @@ SCENES = [
           [UUID, COMMIT, SENDGRID_TYPED], delay=150, window=(950, 700), pause=45),
     Scene("dark-dejavu14-4k-urxvt-prompt-scroll", (3840, 2160), "DejaVu Sans Mono", 14, "dark", "shell",
           [GITHUB_TYPED, NEXT_PROMPT], terminal="urxvt", delay=150, filled=True),
+]
+
+# The audit's own scenes: bitmap faces of other sizes, tokens beside the identifiers and digests they look like,
+# and each mask taken out in turn, so that the audit must name the one secret left legible and no other.
+GITLAB = secret("gitlab token", "GITLAB_TOKEN=", "glpat-pOnC1_4EakoKm5b_OAYG")
+NPM_ACCESS = secret("npm access token", "npm config set //registry.npmjs.org/:_authToken ",
+                    "npm_w7wZyVGOeUvfJIssDj4PTTKtb2TxxDBfz5LJ")
+PLACES_KEY = secret("google api key", "places_key: ", "AIza-o2_YH19dCqgn28s9Dp68GZN9Z3zLIbet6_")
+TRACE_UUID = lookalike("trace uuid", "trace_id=", "3f724926-32e4-434c-8b34-8cea9c31b930")
+BUILD_UUID = lookalike("build uuid", "build ", "c07991d4-0b6e-46f3-9efe-bfda1eedfcfc", " finished")
+IMAGE_DIGEST = lookalike("image digest", "digest: sha256:",
+                         "43e95bde5f004b669ca4bde51d0c0eaef27dc7d6cb55e3be6fb46e192b99d0e2")
+ARCHIVE_DIGEST = lookalike("archive digest", "",
+                           "db6c398779076c9e46d8c27d2a612fc7bf832ce3c6a5dca8774403572cce606c", "  release.tar.gz")
+# A word after it, past a blank, which recognition may join to it.
+STRIPE_LIVE = secret("stripe live key", "$ charge --key ", "sk_live_51CSTY9GqC79l9B1UE8ePr5FxgmV2AjC6afaCLI71f",
+                     " --amount 2000")
+SCENES += [
+    Scene("light-fixed18-less-keys", (1920, 1080), "Fixed", 18, "light", "less",
+          [GITLAB, TRACE_UUID, NPM_ACCESS, IMAGE_DIGEST, PLACES_KEY, BUILD_UUID, ARCHIVE_DIGEST], export="start",
+          unmask=("google api key", "gitlab token", "npm access token")),
+    Scene("dark-terminus24-1440p-less-stripe", (2560, 1440), "Terminus", 24, "dark", "less",
+          [STRIPE, TRACE_UUID, GITLAB, ARCHIVE_DIGEST, STRIPE_LIVE, BUILD_UUID], export="start",
+          unmask=("stripe live key",)),
 ]
 
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
@@ -383,7 +414,9 @@ def xdotool(session, *arguments):
 
 # Bitmap faces, which xterm takes as the X server's core fonts (by pixel size), and the file that has that size.
 BITMAP_FACES = {"Terminus": ("-*-terminus-medium-r-normal--%d-*-*-*-*-*-iso10646-1",
-                             "/usr/share/fonts/X11/misc/ter-u%dn_unicode.pcf.gz")}
+                             "/usr/share/fonts/X11/misc/ter-u%dn_unicode.pcf.gz"),
+                "Fixed": ("-misc-fixed-medium-r-normal--%d-*-*-*-*-*-iso10646-1",
+                          "/usr/share/fonts/X11/misc/*x%d.pcf.gz")}
 
 
 def xterm_face(face, points):
@@ -1087,10 +1120,10 @@ def cut_to_end(document):
     clip["sourceStart"] = max(clip["sourceStart"], clip["sourceEnd"] - AUDITED)
 
 
-def without_mask(overlay_id):
-    """The mask taken out, and the timeline cut to its first UNMASKED_AUDITED seconds (the cut is at the end)."""
+def without_mask(overlay_ids):
+    """The masks taken out, and the timeline cut to its first UNMASKED_AUDITED seconds (the cut is at the end)."""
     def change(document):
-        document["overlays"] = [overlay for overlay in document["overlays"] if overlay.get("id") != overlay_id]
+        document["overlays"] = [overlay for overlay in document["overlays"] if overlay.get("id") not in overlay_ids]
         clip = document["clips"][0]
         clip["sourceEnd"] = min(clip["sourceEnd"], clip["sourceStart"] + UNMASKED_AUDITED)
     return change
@@ -1107,6 +1140,64 @@ def audit_export(vorlen, env, bundle, folder, name):
     print("%s: export %.0f s, audit %.0f s: %s" % (name, exported - started, time.monotonic() - exported,
                                                      report.get("summary")), flush=True)
     return report
+
+
+def render_audit(vorlen, env, bundle, folder, name, every=None):
+    """The project's render audited, every `every` seconds too when given."""
+    arguments = {"project": bundle}
+    if every is not None:
+        arguments["every"] = every
+    started = time.monotonic()
+    report = agent(vorlen, env, "audit_redactions", arguments)
+    with open(os.path.join(folder, name + "-audit.json"), "w", encoding="utf-8") as file:
+        json.dump(report, file, indent=2)
+    print("%s: audit %.0f s: %s" % (name, time.monotonic() - started, report.get("summary")), flush=True)
+    return report
+
+
+# Letters recognition takes for one another (in lower case), each group written as one.
+LOOK_ALIKE_LETTERS = str.maketrans({**{c: "1" for c in "il1|j!]["}, **{c: "0" for c in "o0dq"},
+                                    **{c: "5" for c in "s5$"}, **{c: "2" for c in "z2"}, **{c: "8" for c in "b8"},
+                                    **{c: "9" for c in "g69"}})
+
+
+def named(leak, items):
+    """The planted items a leak's masked preview may stand for, its letters misread or not: those whose text begins
+    with the letters before its bullets (aligned, most of them), or holds three or more of them, and ends with the
+    letters after them (recognition may have missed a last letter or two); the ones that agree most."""
+    preview = leak.get("preview") or ""
+    if "\u2022" not in preview:
+        return []
+    plain = lambda text: text.lower().translate(LOOK_ALIKE_LETTERS)
+    head, tail = plain(preview.split("\u2022")[0]), plain(preview.split("\u2022")[-1])
+    scores = []
+    for item in items:
+        text = plain(item.text)
+        alike = len(head) >= 3 and difflib.SequenceMatcher(None, head, text[:len(head)]).ratio() >= 0.6
+        score = 3 if head and (text.startswith(head) or alike) else 2 if len(head) >= 3 and head in text else 0
+        scores.append(score + (1 if tail and tail in text[-len(tail) - 2:] else 0))
+    best = max(scores, default=0)
+    return [item for item, score in zip(items, scores) if best > 0 and score == best]
+
+
+def naming_faults(scene, report, target, what):
+    """An audit with one secret left legible names it, and nothing else: every other secret is under its mask and
+    no look-alike is one."""
+    leaks = report.get("leaks") or []
+    if report.get("clean") is not False or not any(target in named(leak, scene.items) for leak in leaks):
+        return ["%s: the audit of the %s does not name %s: %s" % (scene.name, what, target.name,
+                                                                  report.get("summary"))]
+    faults = []
+    for leak in leaks:
+        items = named(leak, scene.items)
+        if target in items and leak.get("reason") == "the mask covers only part of the text":
+            faults.append("%s: the audit of the %s says of %s, with no mask over it, that a mask covers part of it" % (
+                scene.name, what, target.name))
+        if target not in items:
+            faults.append("%s: the audit of the %s names %s (%s %s at %s s) beside %s" % (
+                scene.name, what, " or ".join(item.name for item in items) or "no planted secret", leak.get("kind"),
+                leak.get("preview"), leak.get("time"), target.name))
+    return faults
 
 
 def audit_faults(scene, report, leaking, what):
@@ -1144,22 +1235,43 @@ def check_audit(vorlen, env, scene, bundle, folder, seen, overlays, found):
     faults = audit_faults(scene, report, leaking, "masked export")
     number = audited[0]
     boxes = seen[number][0]
-    # The mask taken out: over a secret's first row, the first secret the terminal wrapped when there is one.
+    # The mask taken out: over a secret's first row, the first secret the terminal wrapped when there is one; or
+    # each of the scene's own in turn.
     present = [item for item in scene.items if item.secret and item.name in boxes and item.name != leaking]
-    target = next((item for item in present if len(boxes[item.name].rows) > 1), present[0])
-    chosen = None
-    for overlay in overlays:
-        rect = mask_rect(overlay["redaction"], number / FPS)
-        if rect and covered(boxes[target.name].rows[0], [rect], scene.screen) > 0.5:
-            chosen = overlay["id"]
-    if chosen is None:
-        faults.append("%s: no mask over %s on the first frame to take out" % (scene.name, target.name))
-        return faults
-    change_project(bundle, without_mask(chosen))
-    report = audit_export(vorlen, env, bundle, folder, "unmasked")
-    if report.get("clean") is not False or not report.get("leaks"):
-        faults.append("%s: the audit of the export without the mask over %s (row 1 of %d) finds no leak: %s" % (
-            scene.name, target.name, len(boxes[target.name].rows), report.get("summary")))
+    if scene.unmask:
+        targets = [item for item in present if item.name in scene.unmask]
+        if len(targets) != len(scene.unmask):
+            faults.append("%s: not all of %s stand on the first frame audited" % (scene.name, ", ".join(scene.unmask)))
+    else:
+        targets = [next((item for item in present if len(boxes[item.name].rows) > 1), present[0])]
+    path = os.path.join(bundle, "project.json")
+    with open(path, encoding="utf-8") as file:
+        masked = file.read()
+    # Kept beside the movies, so that an audit can be run again on the masked project.
+    with open(os.path.join(folder, "masked-project.json"), "w", encoding="utf-8") as file:
+        file.write(masked)
+    for target in targets:
+        # Every mask over it, or over any of it: a secret read in two ways may have two.
+        chosen = []
+        for overlay in overlays:
+            rect = mask_rect(overlay["redaction"], number / FPS)
+            if rect and covered(boxes[target.name].rows[0], [rect], scene.screen) > (0 if scene.unmask else 0.5):
+                chosen.append(overlay["id"])
+        if not chosen:
+            faults.append("%s: no mask over %s on the first frame to take out" % (scene.name, target.name))
+            continue
+        with open(path + ".tmp", "w", encoding="utf-8") as file:
+            file.write(masked)
+        os.replace(path + ".tmp", path)
+        change_project(bundle, without_mask(chosen))
+        what = "export without the mask over %s (row 1 of %d)" % (target.name, len(boxes[target.name].rows))
+        tag = target.name.replace(" ", "-")
+        faults += naming_faults(scene, audit_export(vorlen, env, bundle, folder, "unmasked-" + tag), target, what)
+        if scene.unmask:
+            faults += naming_faults(scene, render_audit(vorlen, env, bundle, folder, "render-" + tag), target,
+                                    "render without the mask over " + target.name)
+            faults += naming_faults(scene, render_audit(vorlen, env, bundle, folder, "every-" + tag, 0.5), target,
+                                    "render every 0.5 s without the mask over " + target.name)
     return faults
 
 
@@ -1325,7 +1437,7 @@ def main():
     for face in sorted({scene.face for scene in SCENES}):
         if face in BITMAP_FACES:
             sizes = {scene.points for scene in SCENES if scene.face == face}
-            if not all(os.path.exists(BITMAP_FACES[face][1] % size) for size in sizes):
+            if not all(glob.glob(BITMAP_FACES[face][1] % size) for size in sizes):
                 d.skip("the face %s is not installed (scripts/setup installs it)" % face)
             continue
         listed = subprocess.run(["fc-list", ":family=" + face, "family"], capture_output=True, text=True, timeout=60)
