@@ -41,12 +41,7 @@ class DiscoveryServer:
         self.requests = []
         self.certificate = os.path.join(work, "certificate.pem")
         key = os.path.join(work, "key.pem")
-        made = subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                               "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                               "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", self.certificate],
-                              capture_output=True, timeout=60)
-        if made.returncode != 0:
-            d.fail("openssl could not make a certificate: " + made.stderr.decode(errors="replace"))
+        d.self_signed_certificate(key, self.certificate)
         requests = self.requests
 
         class Handler(http.server.BaseHTTPRequestHandler):

@@ -124,6 +124,18 @@ QRectF inkRows(const QImage& grey, const QRectF& box)
     return QRectF(box.left(), area.top() + bestFrom, box.width(), bestTo - bestFrom + 1);
 }
 
+// The median grey level of an area: its ground where ink is sparse.
+int medianLevel(const QImage& grey, const QRect& area)
+{
+    std::vector<int> levels;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        levels.insert(levels.end(), row + area.left(), row + area.right() + 1);
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
+    return levels[levels.size() / 2];
+}
+
 // Of the ink of a secret read as one word (`ink`, pixels of `grey`), the widest run of columns without a blank a
 // character cell wide: recognition may join the word after a token to it, the blank between them lost ("…ssw5cpath="
 // of a web token and the "path=" after it), and a token holds no blank. The cell is the median step from one glyph
@@ -136,13 +148,7 @@ QRectF widestWord(const QImage& grey, const QRectF& ink)
     if (area.isEmpty()) {
         return ink;
     }
-    std::vector<int> levels;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        levels.insert(levels.end(), row + area.left(), row + area.right() + 1);
-    }
-    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
-    const int ground = levels[levels.size() / 2];
+    const int ground = medianLevel(grey, area);
     constexpr int kBare = 24; // grey levels from the ground: more than compression's noise
     std::vector<bool> inked;
     for (int x = area.left(); x <= area.right(); ++x) {
@@ -198,13 +204,7 @@ std::vector<QRectF> solidBlocks(const QImage& grey, const QRectF& ink)
     if (area.height() < 4) {
         return {};
     }
-    std::vector<int> levels;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        levels.insert(levels.end(), row + area.left(), row + area.right() + 1);
-    }
-    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2), levels.end());
-    const int ground = levels[levels.size() / 2];
+    const int ground = medianLevel(grey, area);
     constexpr int kInk = 64; // as inkRows
     const auto solid = [&](int x) {
         int inked = 0;

@@ -65,6 +65,16 @@ def prepare(work, tools):
     os.makedirs(work)
 
 
+def self_signed_certificate(key, certificate):
+    """A key and a certificate for a loopback HTTPS server at 127.0.0.1 and localhost, made with openssl."""
+    made = subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                           "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                           "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", certificate],
+                          capture_output=True, timeout=60)
+    if made.returncode != 0:
+        fail("openssl could not make a certificate: " + made.stderr.decode(errors="replace"))
+
+
 def wait_for(what, condition, timeout=60.0, interval=0.1, seen=None):
     """The condition's first true value; fails after the timeout, saying what `seen()` shows then. A question the
     program was too busy to answer in time is asked again: the condition is not true yet."""

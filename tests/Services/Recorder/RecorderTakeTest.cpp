@@ -172,6 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- countdown
 
+// A save that failed on a full disk: the log says where the take was kept, and the toolbar does not come back.
+void expectKeptForRecovery(const QStringList& log, const QString& workFolder)
+{
+    EXPECT_TRUE(log.contains(QStringLiteral("log: Vorlen: Recording failed: Could not write the recording: No space "
+                                            "left on device. The recording was kept in %1 and will be offered for "
+                                            "recovery.")
+                                 .arg(quotedForMessage(workFolder))))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("toolbar.show")));
+}
+
 TEST_F(RecorderTest, CountdownCountsOnTheVirtualClockBeforeTheEngineStarts)
 {
     setPref(Prefs::startCountdown, 3);
@@ -610,12 +621,7 @@ TEST_F(RecorderTest, QuittingSavesTheTakeFirstAndOpensNothing)
     engines.last().completeStop(CaptureError::writerFailed(QStringLiteral("No space left on device")).toError());
     EXPECT_EQ(quits, 3);
     const QStringList failed = takeLog();
-    EXPECT_TRUE(failed.contains(QStringLiteral("log: Vorlen: Recording failed: Could not write the recording: No "
-                                               "space left on device. The recording was kept in %1 and will be "
-                                               "offered for recovery.")
-                                    .arg(quotedForMessage(engines.last().options->workFolder))))
-        << failed.join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(failed.contains(QStringLiteral("toolbar.show")));
+    expectKeptForRecovery(failed, engines.last().options->workFolder);
     EXPECT_EQ(controller->state(), State::idle);
 }
 
@@ -675,12 +681,7 @@ TEST_F(RecorderTest, DisplayLossSavesTheTakeWithoutTheMainLoop)
     takeLog();
     controller->finishTakeNow();
     const QStringList failed = takeLog();
-    EXPECT_TRUE(failed.contains(QStringLiteral("log: Vorlen: Recording failed: Could not write the recording: No "
-                                               "space left on device. The recording was kept in %1 and will be "
-                                               "offered for recovery.")
-                                    .arg(quotedForMessage(engines.last().options->workFolder))))
-        << failed.join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(failed.contains(QStringLiteral("toolbar.show")));
+    expectKeptForRecovery(failed, engines.last().options->workFolder);
     EXPECT_EQ(controller->state(), State::idle);
 }
 

@@ -481,6 +481,19 @@ private:
     std::vector<ScreenWords> screens_;
 };
 
+// `picture` with `box` filled as a blur over it leaves it.
+QImage blurredOver(const QImage& picture, const QRectF& box)
+{
+    QImage output = picture;
+    const QRect blurred = box.toAlignedRect();
+    for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
+        for (int x = blurred.left(); x <= blurred.right(); ++x) {
+            output.setPixel(x, y, qRgb(225, 205, 205));
+        }
+    }
+    return output;
+}
+
 // Glyph-like strokes of black over `box` of `picture`.
 void strokes(QImage& picture, const QRect& box)
 {
@@ -555,13 +568,7 @@ TEST(SecretAuditTest, TextReadAcrossAMaskEdgeLeaksOnlyWhatIsLegible)
          true},
     };
     for (const Row& row : rows) {
-        QImage output = unmasked;
-        const QRect blurred = row.mask.toAlignedRect();
-        for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
-            for (int x = blurred.left(); x <= blurred.right(); ++x) {
-                output.setPixel(x, y, qRgb(225, 205, 205));
-            }
-        }
+        const QImage output = blurredOver(unmasked, row.mask);
         std::vector<Word> shown = row.below;
         shown.push_back(password);
         std::vector<Word> read = row.read;
@@ -593,13 +600,7 @@ TEST(SecretAuditTest, AWordReadJoinedToATokenPastABlankIsNotPartOfIt)
         {"the mask short of the token's last letters", QRectF(96, 38, 190, 20), true},
     };
     for (const Row& row : rows) {
-        QImage output = unmasked;
-        const QRect blurred = row.mask.toAlignedRect();
-        for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
-            for (int x = blurred.left(); x <= blurred.right(); ++x) {
-                output.setPixel(x, y, qRgb(225, 205, 205));
-            }
-        }
+        const QImage output = blurredOver(unmasked, row.mask);
         const std::vector<SecretShield::Leak> leaks =
             rowLeaks(output, unmasked, row.mask,
                      WordRecognizers({{unmasked, {joined}}, {output, {{QStringLiteral("path="), joined.box}}}}));
@@ -658,12 +659,7 @@ TEST(SecretAuditTest, ARandomLookingStringCountsWhenItsRowReadAgainShowsOne)
     unmasked.fill(QColor(245, 245, 245));
     strokes(unmasked, QRect(100, 40, 320, 16));
     const QRectF away(10, 300, 60, 20);
-    QImage output = unmasked;
-    for (int y = 300; y < 320; ++y) {
-        for (int x = 10; x < 70; ++x) {
-            output.setPixel(x, y, qRgb(225, 205, 205));
-        }
-    }
+    const QImage output = blurredOver(unmasked, away);
     struct Row {
         const char* name;
         Word whole; // read in the whole unmasked frame
@@ -698,13 +694,7 @@ TEST(SecretAuditTest, WhatReadsAsRandomOnlyInTheOutputIsNoLeak)
     strokes(unmasked, QRect(132, 40, 220, 16));
     strokes(unmasked, QRect(55, 62, 421, 16));
     const QRectF mask(128, 38, 228, 20);
-    QImage output = unmasked;
-    const QRect blurred = mask.toAlignedRect();
-    for (int y = blurred.top(); y <= blurred.bottom(); ++y) {
-        for (int x = blurred.left(); x <= blurred.right(); ++x) {
-            output.setPixel(x, y, qRgb(225, 205, 205));
-        }
-    }
+    const QImage output = blurredOver(unmasked, mask);
     const Word password{QStringLiteral("DB_PASSWORD='river!4668Kq'"), QRectF(132, 36, 220, 23)};
     const QRectF below(55, 61, 421, 17);
     struct Row {

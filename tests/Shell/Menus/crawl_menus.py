@@ -1041,12 +1041,7 @@ class AccountServer:
         self.requests = []
         self.certificate = os.path.join(work, "account-certificate.pem")
         key = os.path.join(work, "account-key.pem")
-        made = subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                               "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                               "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", self.certificate],
-                              capture_output=True, timeout=60)
-        if made.returncode != 0:
-            d.fail("openssl could not make a certificate: " + made.stderr.decode(errors="replace"))
+        d.self_signed_certificate(key, self.certificate)
         requests = self.requests
         session = {"access_token": "crawl-token", "refresh_token": "crawl-refresh", "expires_in": 3600,
                    "token_type": "bearer",
