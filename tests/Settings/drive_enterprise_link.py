@@ -14,10 +14,8 @@ Usage: drive_enterprise_link.py <vorlen> <work folder>. Exit status 77 when a to
 import http.server
 import json
 import os
-import ssl
 import subprocess
 import sys
-import threading
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Editor", "Window"))
@@ -41,7 +39,6 @@ class DiscoveryServer:
         self.requests = []
         self.certificate = os.path.join(work, "certificate.pem")
         key = os.path.join(work, "key.pem")
-        d.self_signed_certificate(key, self.certificate)
         requests = self.requests
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -60,11 +57,7 @@ class DiscoveryServer:
             def log_message(self, *arguments):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(self.certificate, key)
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.server = d.https_server(Handler, key, self.certificate)
         self.base = "https://127.0.0.1:%d/acme" % self.server.server_address[1]
 
     def stop(self):

@@ -19,12 +19,15 @@ scripts/setup ran.
 Usage: drive_editor.py <vorlen> <work folder>. Exit status 77 when a tool it needs is missing.
 """
 
+import http.server
 import json
 import os
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
+import threading
 import time
 
 # The helper module beside this script is imported from the source tree, which stays free of byte code.
@@ -65,14 +68,21 @@ def prepare(work, tools):
     os.makedirs(work)
 
 
-def self_signed_certificate(key, certificate):
-    """A key and a certificate for a loopback HTTPS server at 127.0.0.1 and localhost, made with openssl."""
+def https_server(handler, key, certificate):
+    """A threaded HTTPS server on a free loopback port answering with `handler`, serving from a thread of its own,
+    with a key and a certificate for 127.0.0.1 and localhost made anew by openssl at the paths given."""
     made = subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                            "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
                            "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout", key, "-out", certificate],
                           capture_output=True, timeout=60)
     if made.returncode != 0:
         fail("openssl could not make a certificate: " + made.stderr.decode(errors="replace"))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(certificate, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
 
 
 def wait_for(what, condition, timeout=60.0, interval=0.1, seen=None):

@@ -31,10 +31,8 @@ import json
 import os
 import shutil
 import signal
-import ssl
 import subprocess
 import sys
-import threading
 import time
 
 sys.dont_write_bytecode = True
@@ -1041,7 +1039,6 @@ class AccountServer:
         self.requests = []
         self.certificate = os.path.join(work, "account-certificate.pem")
         key = os.path.join(work, "account-key.pem")
-        d.self_signed_certificate(key, self.certificate)
         requests = self.requests
         session = {"access_token": "crawl-token", "refresh_token": "crawl-refresh", "expires_in": 3600,
                    "token_type": "bearer",
@@ -1079,11 +1076,7 @@ class AccountServer:
             def log_message(self, *arguments):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(self.certificate, key)
-        self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.server = d.https_server(Handler, key, self.certificate)
         self.base = "https://127.0.0.1:%d" % self.server.server_address[1]
 
     def count(self, request):
