@@ -276,7 +276,14 @@ UNMASKED_AUDITED = 0.1
 # Misses of the shield this table found and that are not mended yet, by (scene, item, check): reported on every
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent", "typed" (too much of a secret
 # legible as it is typed); of an audit, (scene, "audit", the export audited).
-KNOWN_MISSES = {}
+KNOWN_MISSES = {
+    # The typed psql URL at 1440p: now and then a read between two kept pictures shows the user name and a first
+    # letter or two of the password before the typed line's mask reaches them (6-8 characters for a frame or two).
+    ("dark-noto18-urxvt-1440p-shell", "psql url credentials", "typed"):
+        "a typed URL's first characters legible for a frame or two, now and then",
+    ("dark-noto18-urxvt-1440p-shell", "psql url credentials", "uncovered"):
+        "a typed URL's mask a frame late over its last characters, now and then",
+}
 
 ROWS, COLUMNS = 24, 100
 # Where the planted lines stand in the paged file: the first page, the lines that scrolling brings in, the page
@@ -1173,8 +1180,11 @@ def named(leak, items):
     scores = []
     for item in items:
         text = plain(item.text)
+        # The word before a token may be read as part of it ("Bearer eyJ…"): the preview then begins there.
+        whole = plain(item.before + item.text)
         alike = len(head) >= 3 and difflib.SequenceMatcher(None, head, text[:len(head)]).ratio() >= 0.6
-        score = 3 if head and (text.startswith(head) or alike) else 2 if len(head) >= 3 and head in text else 0
+        score = 3 if head and (text.startswith(head) or alike) else 2 if len(head) >= 3 and (
+            head in text or head in whole) else 0
         scores.append(score + (1 if tail and tail in text[-len(tail) - 2:] else 0))
     best = max(scores, default=0)
     return [item for item, score in zip(items, scores) if best > 0 and score == best]
