@@ -4,8 +4,10 @@
 # run has its own X server with a window manager and its own home. A run fails when the program dies of a signal of
 # its own (SIGSEGV, SIGABRT, ...) or reports freed memory, a double free or a corrupted heap; it must end within a
 # minute; and with a take running, when the take is not saved as a signal alone saves it: one project bundle with
-# the finished movie, its events and a project.json counting the movie's frames, and nothing left for recovery.
-# Prints one line per run and a count per case.
+# the finished movie (every frame decodes), its events (cursor samples within the take) and a project.json counting
+# the movie's frames, and nothing left for recovery. A core file in the program's working folder or a fault line of
+# one of its threads in the kernel's log fails the run too (the summary says when the log cannot be read).
+# Prints one line per run and a count per case. Several of these may run side by side: each has its own X servers.
 #   display_loss.sh VORLEN RUNS [editor|take ...]
 # VORLEN is the `vorlen` launcher; RUNS the runs of each signal in each case (the delays spread over 0–50 ms).
 # SIGNALS names the signals to send (TERM HUP INT when unset; "none" sends none after the display's loss). Exits 77
@@ -24,6 +26,11 @@ for tool in Xvfb openbox xdotool ffprobe python3; do
 done
 
 work=$(mktemp -d)
+# A crash leaves its core where the program runs (its run's home), when the kernel writes plain files.
+ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)" 2>/dev/null
+core_pattern=$(cat /proc/sys/kernel/core_pattern 2>/dev/null)
+kernel_log=0
+dmesg >/dev/null 2>&1 && kernel_log=1
 xvfb=
 app=
 wm=
@@ -88,19 +95,50 @@ take_saved() {
             return 1
         }
     done
-    # The movie holds as many frames as project.json counts.
-    frames=$(ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 \
+    # The movie plays: every frame decodes, as many as project.json counts.
+    frames=$(ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of csv=p=0 \
         "$bundle/screen.mov" 2>/dev/null)
-    python3 - "$bundle/project.json" "${frames:-0}" <<'CHECK'
+    python3 - "$bundle/project.json" "${frames:-0}" "$bundle/events.json" <<'CHECK'
 import json, sys
 recording = json.load(open(sys.argv[1])).get("recording") or {}
 frames = int(sys.argv[2]) if sys.argv[2].isdigit() else 0
 count = recording.get("frameCount")
-if frames <= 0 or count != frames or not recording.get("duration", 0) > 0 or recording.get("screenFile") != "screen.mov" \
+duration = recording.get("duration", 0)
+if frames <= 0 or count != frames or not duration > 0 or recording.get("screenFile") != "screen.mov" \
         or recording.get("eventsFile") != "events.json":
     print(f"the movie has {frames} frames, project.json's recording {json.dumps(recording)}")
     sys.exit(1)
+# The pointer is sampled all through a take: the events hold its samples, none past the take's end.
+try:
+    cursor = json.load(open(sys.argv[3])).get("cursor")
+except ValueError as error:
+    print(f"events.json does not read: {error}")
+    sys.exit(1)
+times = [sample.get("t") for sample in cursor or [] if isinstance(sample, dict)]
+if not times or any(not isinstance(t, (int, float)) or t < 0 or t > duration + 0.1 for t in times):
+    print(f"events.json's cursor samples ({len(times)}, last at {times[-1] if times else None} s) do not fit a take "
+          f"of {duration} s")
+    sys.exit(1)
 CHECK
+}
+
+# The program's threads as the kernel names them in its log: the ids now running, added to $threads.
+note_threads() {
+    local task
+    for task in /proc/"$app"/task/*; do
+        case " $threads " in *" ${task##*/} "*) ;; *) [ -d "$task" ] && threads+=" ${task##*/}" ;; esac
+    done
+}
+
+# Fault lines of the program's threads the kernel logged since line $1 of its log.
+kernel_faults() {
+    [ $kernel_log = 1 ] || return 0
+    local line id
+    dmesg 2>/dev/null | tail -n "+$(($1 + 1))" |
+        grep -E '\[[0-9]+\]:? .*(segfault|general protection|trap|invalid opcode)' | while read -r line; do
+        id=$(sed -E 's/^[^]]*\][^[]*\[([0-9]+)\].*/\1/' <<<"$line")
+        case " $threads " in *" $id "*) echo "$line" ;; esac
+    done
 }
 
 failures=0
@@ -129,11 +167,12 @@ run_once() {
     env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET DISPLAY="$display" HOME="$home" \
         openbox >/dev/null 2>&1 &
     wm=$!
-    local environment=(env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET -u QT_MESSAGE_PATTERN
+    local environment=(env -C "$home" -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET -u QT_MESSAGE_PATTERN
         DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$home" XDG_RUNTIME_DIR="$home"
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
         ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES=vorlen.launch.info=true)
-    local ready
+    local ready threads="" logged=0
+    [ $kernel_log = 1 ] && logged=$(dmesg 2>/dev/null | wc -l)
     # Emptied here, not by the redirection in the program's job: that one may come after the first look at it.
     : >"$work/err"
     if [ "$kind" = editor ]; then
@@ -169,6 +208,7 @@ run_once() {
             return 1
         fi
     fi
+    note_threads
     kill -KILL "$xvfb"
     [ "$delay" -gt 0 ] && sleep "$(printf '0.%03d' "$delay")"
     [ "$signal" = none ] || kill "-$signal" "$app" 2>/dev/null
@@ -178,6 +218,8 @@ run_once() {
             ended=1
             break
         fi
+        # Threads the ending starts (a take's save) are named in a fault line too.
+        note_threads
         sleep 0.1
     done
     if [ $ended = 0 ]; then
@@ -209,11 +251,16 @@ run_once() {
     fi
     local own=0
     case $status in
-    $((128 + 4)) | $((128 + 6)) | $((128 + 7)) | $((128 + 8)) | $((128 + 11))) own=1 ;;
+    $((128 + 4)) | $((128 + 5)) | $((128 + 6)) | $((128 + 7)) | $((128 + 8)) | $((128 + 11)) | $((128 + 31))) own=1 ;;
     esac
-    if [ $own = 1 ] || grep -qE 'Sanitizer|runtime error|double free|malloc\(\)|corrupted|terminate called' \
-        "$work/err"; then
+    local cores faults
+    cores=$(find "$home" -maxdepth 1 -name 'core*' -type f 2>/dev/null)
+    faults=$(kernel_faults "$logged")
+    if [ $own = 1 ] || [ -n "$cores" ] || [ -n "$faults" ] ||
+        grep -qE 'Sanitizer|runtime error|double free|malloc\(\)|corrupted|terminate called' "$work/err"; then
         echo "$kind $signal ${delay}ms: CRASH ($outcome$saved)"
+        [ -z "$cores" ] || echo "core files: $cores"
+        [ -z "$faults" ] || echo "the kernel's log: $faults"
         tail -n 40 "$work/err"
         return 1
     fi
@@ -242,5 +289,9 @@ for kind in "${cases[@]}"; do
 done
 total=0
 for _ in ${SIGNALS:-TERM HUP INT}; do total=$((total + ${#cases[@]} * runs)); done
+[ $kernel_log = 1 ] || echo "the kernel's log could not be read (dmesg): its fault lines were not looked at"
+case $core_pattern in
+/* | \|*) echo "the kernel writes cores to $core_pattern, not where the program runs: they were not looked at" ;;
+esac
 echo "$((total - failures)) passed, $failures failed"
 [ $failures = 0 ]
