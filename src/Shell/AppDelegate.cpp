@@ -714,6 +714,10 @@ int runApplication(const SingleInstance::Request& launch, const QStringList& arg
             if (editor->model().isDirty()) {
                 editor->model().save();
             }
+            // Hidden while whole: a window deleted while shown reports the application's last window closed from
+            // inside its own destructor, in the event loop when the display went, and the router then reads an
+            // editor half taken down.
+            editor->hide();
             delete editor;
         }
         // Work left on the shared pool (a take's save or start, a thumbnail) ends while the application and its

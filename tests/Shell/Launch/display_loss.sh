@@ -261,7 +261,8 @@ run_once() {
         echo "$kind $signal ${delay}ms: CRASH ($outcome$saved)"
         [ -z "$cores" ] || echo "core files: $cores"
         [ -z "$faults" ] || echo "the kernel's log: $faults"
-        tail -n 40 "$work/err"
+        # A sanitizer's report from its start (its stack's top frames say where), else the log's end.
+        grep -m 1 -A 60 -E 'Sanitizer|runtime error' "$work/err" || tail -n 40 "$work/err"
         return 1
     fi
     echo "$kind $signal ${delay}ms: $outcome$saved"
