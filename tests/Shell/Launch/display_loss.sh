@@ -141,6 +141,28 @@ kernel_faults() {
     done
 }
 
+# Starts the run's X server and sets $display. Without -noreset a server starts over whenever its last client
+# leaves (a look with xdotool before the program connected) and refuses whoever connects meanwhile. A server of
+# another program ending as this one takes its number may remove the new one's socket: a server that does not
+# answer is left for another.
+start_display() {
+    local displayfd
+    for _ in 1 2 3; do
+        exec {displayfd}>"$work/display"
+        Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        xvfb=$!
+        exec {displayfd}>&-
+        if wait_for "[ -s '$work/display' ]" 60; then
+            display=":$(head -n 1 "$work/display")"
+            DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        fi
+        kill -KILL "$xvfb" 2>/dev/null
+        wait "$xvfb" 2>/dev/null
+        xvfb=
+    done
+    return 1
+}
+
 failures=0
 home="$work/home"
 # One run: case $1, signal $2, delay $3 ms. Prints its outcome; returns 1 when it failed.
@@ -154,21 +176,16 @@ run_once() {
     # Display takes at once, from a hot key.
     echo '{"recording.countdown": 0, "shortcut.global.recordCurrentScreen": "opt+cmd+r"}' \
         >"$home/config/vorlen/preferences.json"
-    exec {displayfd}>"$work/display"
-    Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    exec {displayfd}>&-
-    if ! wait_for "[ -s '$work/display' ]" 60; then
-        echo "$kind $signal ${delay}ms: no X server"
+    local display
+    if ! start_display; then
+        echo "$kind $signal ${delay}ms: no X server answered"
         return 1
     fi
-    local display=":$(head -n 1 "$work/display")"
-    : >"$work/display"
     env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET DISPLAY="$display" HOME="$home" \
         openbox >/dev/null 2>&1 &
     wm=$!
-    local environment=(env -C "$home" -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET -u QT_MESSAGE_PATTERN
-        DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$home" XDG_RUNTIME_DIR="$home"
+    local environment=(env -C "$home" -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u VORLEN_AGENT_SOCKET
+        -u QT_MESSAGE_PATTERN DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$home" XDG_RUNTIME_DIR="$home"
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
         ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES=vorlen.launch.info=true)
     local ready threads="" logged=0
