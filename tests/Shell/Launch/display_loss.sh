@@ -130,11 +130,17 @@ note_threads() {
     done
 }
 
-# Fault lines of the program's threads the kernel logged since line $1 of its log.
+# The time of the kernel's last log line (its log is a ring: a count of lines says nothing once it is full).
+kernel_time() {
+    dmesg 2>/dev/null | tail -n 1 | sed -nE 's/^\[ *([0-9]+\.[0-9]+)\].*/\1/p'
+}
+
+# Fault lines of the program's threads the kernel logged after the time $1.
 kernel_faults() {
     [ $kernel_log = 1 ] || return 0
     local line id
-    dmesg 2>/dev/null | tail -n "+$(($1 + 1))" |
+    dmesg 2>/dev/null | awk -v after="${1:-0}" '{ time = $0; sub(/^\[ */, "", time); sub(/\].*/, "", time) }
+        time + 0 > after + 0' |
         grep -E '\[[0-9]+\]:? .*(segfault|general protection|trap|invalid opcode)' | while read -r line; do
         id=$(sed -E 's/^[^]]*\][^[]*\[([0-9]+)\].*/\1/' <<<"$line")
         case " $threads " in *" $id "*) echo "$line" ;; esac
@@ -189,7 +195,7 @@ run_once() {
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
         ASAN_OPTIONS=detect_leaks=0 QT_LOGGING_RULES=vorlen.launch.info=true)
     local ready threads="" logged=0
-    [ $kernel_log = 1 ] && logged=$(dmesg 2>/dev/null | wc -l)
+    [ $kernel_log = 1 ] && logged=$(kernel_time)
     # Emptied here, not by the redirection in the program's job: that one may come after the first look at it.
     : >"$work/err"
     if [ "$kind" = editor ]; then
