@@ -410,6 +410,31 @@ TEST(SecretTrackerTest, ATypedTokenIsMaskedFromTheReadThatFirstShowedItsStart)
     EXPECT_TRUE(masked->contains(typed(9).secrets[0].box));
 }
 
+// A URL's user name typed at a prompt, read first with the text cursor after it taken for two letters ("cachel]"),
+// then with more of the line typed: one secret, one mask, from the first read on.
+TEST(SecretTrackerTest, AnEarlyReadOfATypedLineWithItsCursorIsTheSameSecret)
+{
+    const auto url = [](const char* text, double right) {
+        return SecretSighting(SecretKind::apiKey, QString::fromUtf8(text), QRectF(0.125, 0.027, right - 0.125, 0.013),
+                              0.9, QStringLiteral("Credentials in URL"));
+    };
+    const std::vector<Redaction> made = SecretScanner::track({{0.0, 0.0, {}},
+                                                              {0.4, 0.3, {url("cachel]", 0.144)}},
+                                                              {0.8, 0.7, {url("cache_adminf}", 0.161)}},
+                                                              {1.2, 1.1, {url("cache_admin:Wwq7hfj", 0.175)}}},
+                                                             0, 2, 0.1, 2);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_LE(made[0].sourceStart, 0.3);
+    const std::optional<QRectF> last = made[0].rect(1.5);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_GE(last->right(), 0.175);
+    // Other text typed in its place is not: too little of it alike.
+    EXPECT_EQ(SecretScanner::track({{0.4, 0.3, {url("cachel]", 0.144)}}, {0.8, 0.7, {url("cacti_admin:Wq7", 0.161)}}},
+                                   0, 2, 0.1, 2)
+                  .size(),
+              2u);
+}
+
 // A token typed on, its mask grown with it between reads, and the reads after that making less of it than was typed
 // (recognition stops at a misread letter) or missing it (its pixels found in place): the mask keeps covering what
 // was typed, on each frame, the frames read too (the growth reaches the last character's cell, give or take its
