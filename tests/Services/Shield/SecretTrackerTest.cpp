@@ -410,29 +410,40 @@ TEST(SecretTrackerTest, ATypedTokenIsMaskedFromTheReadThatFirstShowedItsStart)
     EXPECT_TRUE(masked->contains(typed(9).secrets[0].box));
 }
 
-// A URL's user name typed at a prompt, read first with the text cursor after it taken for two letters ("cachel]"),
-// then with more of the line typed: one secret, one mask, from the first read on.
-TEST(SecretTrackerTest, AnEarlyReadOfATypedLineWithItsCursorIsTheSameSecret)
+// A URL's credentials typed at a prompt and read every 0.4 s, the text cursor after them taken for a letter or two
+// ("cachel]" for "cache_") and letters misread anew on each read: one secret, one mask from the first read on, over
+// what the last read found. Other text typed in its place, little of it alike, is another.
+TEST(SecretTrackerTest, EarlyReadsOfATypedLineWithItsCursorAreOneSecret)
 {
-    const auto url = [](const char* text, double right) {
-        return SecretSighting(SecretKind::apiKey, QString::fromUtf8(text), QRectF(0.125, 0.027, right - 0.125, 0.013),
-                              0.9, QStringLiteral("Credentials in URL"));
+    struct Case {
+        const char* name;
+        std::vector<const char*> reads;
+        size_t masks;
     };
-    const std::vector<Redaction> made = SecretScanner::track({{0.0, 0.0, {}},
-                                                              {0.4, 0.3, {url("cachel]", 0.144)}},
-                                                              {0.8, 0.7, {url("cache_adminf}", 0.161)}},
-                                                              {1.2, 1.1, {url("cache_admin:Wwq7hfj", 0.175)}}},
-                                                             0, 2, 0.1, 2);
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_LE(made[0].sourceStart, 0.3);
-    const std::optional<QRectF> last = made[0].rect(1.5);
-    ASSERT_TRUE(last.has_value());
-    EXPECT_GE(last->right(), 0.175);
-    // Other text typed in its place is not: too little of it alike.
-    EXPECT_EQ(SecretScanner::track({{0.4, 0.3, {url("cachel]", 0.144)}}, {0.8, 0.7, {url("cacti_admin:Wq7", 0.161)}}},
-                                   0, 2, 0.1, 2)
-                  .size(),
-              2u);
+    for (const Case& c : {Case{"user name and cursor", {"cachel]", "cache_adminf}", "cache_admin:Wwq7hfj"}, 1},
+                          Case{"misread password", {"atlas_ops:¥q3!Lmoe™", "atlas_ops:Vq3|LmB#Tz2xKg"}, 1},
+                          Case{"other text", {"cachel]", "cacti_admin:Wq7"}, 2}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScannedFrame> frames{{0.0, 0.0, {}}};
+        double right = 0;
+        for (const char* text : c.reads) {
+            const double t = 0.4 * static_cast<double>(frames.size());
+            const QString read = QString::fromUtf8(text);
+            right = 0.125 + 0.0028 * static_cast<double>(read.size());
+            frames.push_back({t,
+                              t - 0.1,
+                              {SecretSighting(SecretKind::apiKey, read, QRectF(0.125, 0.027, right - 0.125, 0.013), 0.9,
+                                              QStringLiteral("Credentials in URL"))}});
+        }
+        const std::vector<Redaction> made = SecretScanner::track(frames, 0, 2, 0.1, 2);
+        ASSERT_EQ(made.size(), c.masks);
+        if (c.masks == 1) {
+            EXPECT_LE(made[0].sourceStart, 0.3);
+            const std::optional<QRectF> last = made[0].rect(1.9);
+            ASSERT_TRUE(last.has_value());
+            EXPECT_GE(last->right(), right - 0.0001);
+        }
+    }
 }
 
 // A token typed on, its mask grown with it between reads, and the reads after that making less of it than was typed
