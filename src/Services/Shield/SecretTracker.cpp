@@ -137,6 +137,14 @@ bool lengthened(const QRectF& before, const QRectF& rect)
            std::abs(rect.top() - before.top()) <= slack && std::abs(rect.bottom() - before.bottom()) <= slack;
 }
 
+// Whether `rect` starts where `before` does on its row: the same secret read again in place, more or less of it.
+bool inPlace(const QRectF& before, const QRectF& rect)
+{
+    const double slack = 0.25 * before.height();
+    return std::abs(rect.left() - before.left()) <= slack && std::abs(rect.top() - before.top()) <= slack &&
+           std::abs(rect.bottom() - before.bottom()) <= slack;
+}
+
 // Whether `rect` is the secret at `before` read again in place with a shorter box: recognition's box of one word
 // varies from read to read (the tops of its capitals in or out) while its pixels stay. Its row's span, its top and
 // bottom within those of `before` give or take a twentieth of its height, and most of that height: a box within a
@@ -896,6 +904,11 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         sightingTaken[candidate.sighting] = true;
         Track& tracked = open[candidate.track];
         const SecretSighting& sighting = seen[candidate.sighting];
+        // Typed on since the last frame shown, as on any changed frame: recognition may not read the last characters
+        // beside the text cursor, which this frame shows all the same.
+        if (!tracked.unknownFrom && inPlace(tracked.lastRect, sighting.rect)) {
+            growAlongRow(tracked, grey, frame.time);
+        }
         const QRectF rect = keepReach(tracked, sightingRect(tracked, sighting), grey);
         const double reference = placeHere(tracked, rect);
         update(tracked, sighting, rect, frame.time, reference);

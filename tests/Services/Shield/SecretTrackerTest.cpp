@@ -477,6 +477,30 @@ TEST(SecretTrackerTest, AShortReadOfATypedLineKeepsWhatItsMaskGrewOver)
     }
 }
 
+// A token typed on between reads and on the frames read, recognition reading on each of them a character or two
+// less than it shows (the last ones, beside the text cursor): on the frame read, as on the frames between, the mask
+// covers every character shown (to the last one's cell, give or take its edge).
+TEST(SecretTrackerTest, AFrameReadShowingMoreOfATypedLineThanItsReadIsMaskedWhole)
+{
+    constexpr double kTenth = 0.1;
+    const auto typed = [](qsizetype characters) { return terminalWithToken(4, {}, kToken.left(characters)); };
+    const auto readAs = [&](qsizetype characters) {
+        return seen(kToken.left(characters), typed(characters).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01));
+    };
+    SecretTracker tracker(0, kTenth, 2);
+    tracker.add({0.0, 0.0, {readAs(20)}}, typed(20).image, {});
+    tracker.add({0.3, 0.1, {readAs(24)}}, typed(26).image, {{0.1, typed(22).image}, {0.2, typed(24).image}});
+    tracker.add({0.6, 0.4, {readAs(29)}}, typed(31).image, {{0.4, typed(27).image}, {0.5, typed(29).image}});
+    const std::vector<Redaction> made = tracker.finish(1.0);
+    ASSERT_EQ(made.size(), 1u);
+    for (const auto& [t, characters] :
+         std::vector<std::pair<double, qsizetype>>{{0.1, 22}, {0.2, 24}, {0.3, 26}, {0.4, 27}, {0.6, 31}}) {
+        const std::optional<QRectF> masked = made[0].rect(t);
+        ASSERT_TRUE(masked.has_value()) << t;
+        EXPECT_TRUE(masked->contains(typed(characters - 1).secrets[0].box)) << t;
+    }
+}
+
 // A token typed whole and then standing still, read again and again: one read gives it a shorter box (the tops of
 // its capitals and digits left out), the next the whole box again. Its mask keeps covering the whole token, and
 // grows no taller for it.
