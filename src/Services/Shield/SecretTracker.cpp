@@ -115,13 +115,14 @@ std::optional<double> score(const Track& track, const SecretSighting& sighting)
     const GraphemeText longer(shorterSeen ? track.text : sighting.text);
     const qsizetype common = length(shorter);
     const bool prefix = common >= 8 && similarity(shorter, longer.mid(0, common)) >= 0.75;
-    // A line typed on, read early: the text cursor after its last letters read as a letter or two ("cachel]" for
-    // "cache_"), what comes before it the start of what is read now (give or take a misread letter), from the same
-    // left edge on the row.
+    // A line typed on, read early, from the same left edge on the row: a few letters of it, the start of what is read
+    // now, or the text cursor after them read as a letter or two ("cachel]" for "cache_"), what comes before it the
+    // start of what is read now, give or take a misread letter.
     const qsizetype head = common - 2;
     const double slack = 0.25 * std::min(track.lastRect.height(), sighting.rect.height());
-    const bool typedOn = head >= 4 && std::abs(track.lastRect.left() - sighting.rect.left()) <= slack &&
-                         similarity(GraphemeText(shorter).mid(0, head), longer.mid(0, head)) >= 0.75;
+    const bool typedOn = std::abs(track.lastRect.left() - sighting.rect.left()) <= slack &&
+                         ((common >= 5 && longer.mid(0, common) == shorter) ||
+                          (head >= 4 && similarity(GraphemeText(shorter).mid(0, head), longer.mid(0, head)) >= 0.75));
     if (prefix || typedOn || sim >= 0.75) {
         return iou + 1 + sim;
     }

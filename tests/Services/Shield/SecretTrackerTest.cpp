@@ -410,9 +410,10 @@ TEST(SecretTrackerTest, ATypedTokenIsMaskedFromTheReadThatFirstShowedItsStart)
     EXPECT_TRUE(masked->contains(typed(9).secrets[0].box));
 }
 
-// A URL's credentials typed at a prompt and read every 0.4 s, the text cursor after them taken for a letter or two
-// ("cachel]" for "cache_") and letters misread anew on each read: one secret, one mask from the first read on, over
-// what the last read found. Other text typed in its place, little of it alike, is another.
+// A URL's credentials typed at a prompt and read every 0.4 s, the first read of five letters only, or the text cursor
+// after them taken for a letter or two ("cachel]" for "cache_"), and letters misread anew on each read: one secret, one
+// mask from the first read on, over what the last read found. Other text typed in its place, little of it alike, is
+// another.
 TEST(SecretTrackerTest, EarlyReadsOfATypedLineWithItsCursorAreOneSecret)
 {
     struct Case {
@@ -420,7 +421,8 @@ TEST(SecretTrackerTest, EarlyReadsOfATypedLineWithItsCursorAreOneSecret)
         std::vector<const char*> reads;
         size_t masks;
     };
-    for (const Case& c : {Case{"user name and cursor", {"cachel]", "cache_adminf}", "cache_admin:Wwq7hfj"}, 1},
+    for (const Case& c : {Case{"first letters", {"relay", "relay_svc:Hx6v"}, 1},
+                          Case{"user name and cursor", {"cachel]", "cache_adminf}", "cache_admin:Wwq7hfj"}, 1},
                           Case{"misread password", {"atlas_ops:¥q3!Lmoe™", "atlas_ops:Vq3|LmB#Tz2xKg"}, 1},
                           Case{"other text", {"cachel]", "cacti_admin:Wq7"}, 2}}) {
         SCOPED_TRACE(c.name);
