@@ -146,18 +146,19 @@ std::vector<SecretMatch> knownTokens(const GraphemeText& text)
     }
     // The user information of a URL with recognition's spaces in it, read without them and mapped back over them.
     if (const std::optional<CollapsedText> joined = joinedInUrlUserInfo(text)) {
-        const auto& rows = SecretPatterns::tokenPatterns();
-        const SecretPatterns::TokenPattern& row = *std::find_if(rows.begin(), rows.end(), [](const auto& candidate) {
-            return candidate.label == QLatin1String("Credentials in URL");
-        });
         const GraphemeText joinedText(joined->text);
-        for (const Range& range : matchRanges(*row.regex, joinedText)) {
-            if (range.first >= range.second || range.second > static_cast<qsizetype>(joined->positions.size())) {
+        for (const SecretPatterns::TokenPattern& row : SecretPatterns::tokenPatterns()) {
+            if (row.label != QLatin1String("Credentials in URL")) {
                 continue;
             }
-            const Range mapped{joined->positions[static_cast<size_t>(range.first)],
-                               joined->positions[static_cast<size_t>(range.second - 1)] + 1};
-            found.push_back(finding(text, SecretKind::apiKey, mapped, row.confidence, row.label));
+            for (const Range& range : matchRanges(*row.regex, joinedText)) {
+                if (range.first >= range.second || range.second > static_cast<qsizetype>(joined->positions.size())) {
+                    continue;
+                }
+                const Range mapped{joined->positions[static_cast<size_t>(range.first)],
+                                   joined->positions[static_cast<size_t>(range.second - 1)] + 1};
+                found.push_back(finding(text, SecretKind::apiKey, mapped, row.confidence, row.label));
+            }
         }
     }
     return found;

@@ -75,8 +75,9 @@ std::optional<CollapsedText> collapsedTokenSpaces(const GraphemeText& text);
 // position in the input; nothing when there is no such space.
 std::optional<CollapsedText> joinedAtPunctuation(const GraphemeText& text);
 // Recognition puts a space now and then into the user information of a URL ("mysql://deploy: P4ss@host",
-// "admin: K8#vT2! pW5@db"). Where that is: after a "://", up to the "@" that ends it, with a colon and one to two
-// single spaces; no port followed by a space (an address and the words after it).
+// "admin: K8#vT2! pW5@db"). Where that is: after a "://", up to the "@" that ends it (or, while it is typed, the
+// text's end, something other than a port after its colon), with a colon and one to two single spaces; no port
+// followed by a space (an address and the words after it).
 std::vector<std::pair<qsizetype, qsizetype>> spacedUrlUserInfos(const GraphemeText& text);
 // The text with the spaces of spacedUrlUserInfos removed, and for each character of the result its position in the
 // input; nothing when there is none.

@@ -402,7 +402,8 @@ std::vector<CharacterRange> spacedUrlUserInfos(const GraphemeText& text)
         bool portThenSpace = false;
         qsizetype digitsAfterColon = -1; // characters after the first colon, while all of them are digits
         qsizetype at = -1;
-        for (qsizetype j = from; j < text.size() && j - from <= kLongest; ++j) {
+        qsizetype j = from;
+        for (; j < text.size() && j - from <= kLongest; ++j) {
             const QString c = text.at(j);
             if (c == QLatin1String("@")) {
                 at = j;
@@ -430,6 +431,10 @@ std::vector<CharacterRange> spacedUrlUserInfos(const GraphemeText& text)
             if (digitsAfterColon >= 0) {
                 digitsAfterColon = isNumberChar(text, j) ? digitsAfterColon + 1 : -1;
             }
+        }
+        // Being typed: the password runs to the line's end, its "@" still to come.
+        if (at < 0 && j == text.size() && !portThenSpace && digitsAfterColon < 0) {
+            at = j;
         }
         if (at > from && spaces > 0 && colon && !portThenSpace) {
             found.emplace_back(from, at);

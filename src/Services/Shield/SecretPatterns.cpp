@@ -54,6 +54,12 @@ const std::vector<TokenPattern>& tokenPatterns()
             {"Credentials in URL", R"((?<=://)[^\s:/@]{0,64}:[^\s/@]{3,128}(?=@))", 0.97},
             // Being typed: the password runs to the line's end and its "@" is still to come. A port is digits only.
             {"Credentials in URL", R"((?<=://)[^\s:/@]{1,64}:(?=[^\s/@]*[^\s/@0-9])[^\s/@]{1,128}$)", 0.9},
+            // Being typed, its password not begun: a URL of a service that signs in with a user and a password (a
+            // database, a message broker, mail, files), its user name at the line's end. What follows "://" is
+            // the secret from its first letter; a host has a dot, or is this machine.
+            {"Credentials in URL",
+             R"((?i)(?<=postgres://|postgresql://|mysql://|mariadb://|mssql://|sqlserver://|redis://|rediss://|amqp://|amqps://|mongodb://|mongodb\+srv://|mqtt://|mqtts://|clickhouse://|cockroachdb://|couchdb://|neo4j://|neo4j\+s://|ldap://|ldaps://|ftp://|sftp://|smtp://|smtps://|imap://|imaps://)(?!localh?o?s?t?:?$)[^\s:/@.]{5,64}:?$)",
+             0.9},
         };
         static std::vector<std::unique_ptr<TextPattern>> owned;
         std::vector<TokenPattern> built;

@@ -115,7 +115,15 @@ std::optional<double> score(const Track& track, const SecretSighting& sighting)
     const GraphemeText longer(shorterSeen ? track.text : sighting.text);
     const qsizetype common = length(shorter);
     const bool prefix = common >= 8 && similarity(shorter, longer.mid(0, common)) >= 0.75;
-    if (prefix || sim >= 0.75) {
+    // A line typed on, read early, from the same left edge on the row: a few letters of it, the start of what is read
+    // now, or the text cursor after them read as a letter or two ("cachel]" for "cache_"), what comes before it the
+    // start of what is read now, give or take a misread letter.
+    const qsizetype head = common - 2;
+    const double slack = 0.25 * std::min(track.lastRect.height(), sighting.rect.height());
+    const bool typedOn = std::abs(track.lastRect.left() - sighting.rect.left()) <= slack &&
+                         ((common >= 5 && longer.mid(0, common) == shorter) ||
+                          (head >= 4 && similarity(GraphemeText(shorter).mid(0, head), longer.mid(0, head)) >= 0.75));
+    if (prefix || typedOn || sim >= 0.75) {
         return iou + 1 + sim;
     }
     return std::nullopt;
@@ -128,6 +136,14 @@ bool lengthened(const QRectF& before, const QRectF& rect)
     const double slack = 0.25 * before.height();
     return std::abs(rect.left() - before.left()) <= slack && rect.right() > before.right() + slack &&
            std::abs(rect.top() - before.top()) <= slack && std::abs(rect.bottom() - before.bottom()) <= slack;
+}
+
+// Whether `rect` starts where `before` does on its row: the same secret read again in place, more or less of it.
+bool inPlace(const QRectF& before, const QRectF& rect)
+{
+    const double slack = 0.25 * before.height();
+    return std::abs(rect.left() - before.left()) <= slack && std::abs(rect.top() - before.top()) <= slack &&
+           std::abs(rect.bottom() - before.bottom()) <= slack;
 }
 
 // Whether `rect` is the secret at `before` read again in place with a shorter box: recognition's box of one word
@@ -889,6 +905,11 @@ void SecretTracker::add(ScannedFrame frame, const QImage& picture, const std::ve
         sightingTaken[candidate.sighting] = true;
         Track& tracked = open[candidate.track];
         const SecretSighting& sighting = seen[candidate.sighting];
+        // Typed on since the last frame shown, as on any changed frame: recognition may not read the last characters
+        // beside the text cursor, which this frame shows all the same.
+        if (!tracked.unknownFrom && inPlace(tracked.lastRect, sighting.rect)) {
+            growAlongRow(tracked, grey, frame.time);
+        }
         const QRectF rect = keepReach(tracked, sightingRect(tracked, sighting), grey);
         const double reference = placeHere(tracked, rect);
         update(tracked, sighting, rect, frame.time, reference);

@@ -268,6 +268,43 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"jsonBenignValue", QStringLiteral("\"password\": \"required\","), {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A URL's user information read while it is typed at a prompt, before its "@": the user name on its own (of a
+// service that signs in with one and a password), its colon just typed, a first letter of the password, and
+// recognition's spaces in it. What a typed address without credentials goes through stays clear: a host (dotted, this
+// machine, short), a port, a path, a web address.
+INSTANTIATE_TEST_SUITE_P(
+    TypedUrls, DetectTest,
+    testing::Values(
+        DetectCase{"userName",
+                   QStringLiteral("$ psql postgres://report_"),
+                   {{SecretKind::apiKey, QStringLiteral("report_"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"userNameAndColon",
+                   QStringLiteral("$ psql postgres://report_ro:"),
+                   {{SecretKind::apiKey, QStringLiteral("report_ro"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"userNameOfABrokerInCapitals",
+                   QStringLiteral("BROKER=AMQPS://rabbitadm"),
+                   {{SecretKind::apiKey, QStringLiteral("rabbitadm"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"userNameOfASrvRecord",
+                   QStringLiteral("mongosh mongodb+srv://atlasops"),
+                   {{SecretKind::apiKey, QStringLiteral("atlasops"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"firstLetterOfThePassword",
+                   QStringLiteral("$ psql postgres://report_ro:K"),
+                   {{SecretKind::apiKey, QStringLiteral("report_ro:K"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"spaceForTheUnderscore",
+                   QStringLiteral("$ psql postgres://report ro:K8#v"),
+                   {{SecretKind::apiKey, QStringLiteral("report ro:K8#v"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"spaceAfterTheColon",
+                   QStringLiteral("$ redis-cli -u redis://cacheadmin: Wq7h"),
+                   {{SecretKind::apiKey, QStringLiteral("cacheadmin: Wq7h"), QStringLiteral("Credentials in URL")}}},
+        DetectCase{"shortUserNameStillToCome", QStringLiteral("$ psql postgres://repo"), {}},
+        DetectCase{"dottedHost", QStringLiteral("$ psql postgres://db.prod"), {}},
+        DetectCase{"thisMachine", QStringLiteral("$ psql postgres://localhos"), {}},
+        DetectCase{"hostAndPort", QStringLiteral("$ redis-cli -u redis://cachehost:6379"), {}},
+        DetectCase{"hostAndPortSpaced", QStringLiteral("$ redis-cli -u redis://cache host:6379"), {}},
+        DetectCase{"hostAndPath", QStringLiteral("$ psql postgres://dbserver/app"), {}},
+        DetectCase{"webAddress", QStringLiteral("$ curl https://example"), {}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Look-alikes of secrets that must stay readable: checksums (also misread), digests after their algorithm tag,
 // integrity hashes and timestamps.
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -407,6 +408,78 @@ TEST(SecretScannerTest, ATypedSecretIsMaskedFromItsFirstCharacters)
     }
     ASSERT_TRUE(start.has_value());
     EXPECT_LE(*start, kFirstTyped / 10.0);
+}
+
+// A URL with a user name and password typed at a prompt, in several rhythms (steady, two keys a frame, pauses in
+// the user name and in the password): from the first frame on which six characters of `user:password` stand on
+// screen, a mask covers all of them that are there. A frame read before the password begins shows the user name on
+// its own: the secret's start.
+TEST(SecretScannerTest, AUrlsCredentialsTypedAtAPromptAreMaskedFromTheirSixthCharacter)
+{
+    struct Typing {
+        const char* name;
+        const char* scheme;
+        const char* credentials;
+        int perFrame; // keys a frame
+        int pauseAt;  // characters of the credentials typed before a pause of 1.5 s; -1 for none
+    };
+    const Typing typings[] = {
+        {"steady", "psql postgres://", "report_ro:K8#vT2!pW5mQz", 1, -1},
+        {"two keys a frame", "mysql --url mysql://", "deploy:Tz8mQ4vLx2Rk", 2, -1},
+        {"pause in the user name", "redis-cli -u redis://", "cacheadmin:Wq7hN3zRk8Lp", 1, 7},
+        {"pause after the colon", "psql postgres://", "billing_rw:Hq4mZr8Tw2x", 1, 11},
+    };
+    for (const Typing& typing : typings) {
+        SCOPED_TRACE(typing.name);
+        QTemporaryDir folder;
+        const QString movie = QDir(folder.path()).filePath(QStringLiteral("prompt.mp4"));
+        const QString credentials = QString::fromLatin1(typing.credentials);
+        const QString typed = credentials + QStringLiteral("@db.internal/app");
+        constexpr int kFirstTyped = 5;
+        constexpr int kPause = 15;
+        // Characters of `typed` on screen on frame i.
+        const auto typedAt = [&](int i) {
+            int keys = std::max(0, i - kFirstTyped + 1) * typing.perFrame;
+            if (typing.pauseAt >= 0 && keys > typing.pauseAt) {
+                keys = std::max(typing.pauseAt, keys - kPause * typing.perFrame);
+            }
+            return static_cast<int>(std::min<qsizetype>(keys, typed.size()));
+        };
+        int frames = kFirstTyped;
+        while (typedAt(frames) < typed.size()) {
+            ++frames;
+        }
+        frames += 10;
+        const auto screenAt = [&](int i) {
+            const int keys = typedAt(i);
+            std::vector<ScreenLine> lines = terminalScreen();
+            // The text cursor, a block, stands after what is typed.
+            lines.back() = ScreenLine{QStringLiteral("$ ") + QString::fromLatin1(typing.scheme), credentials.left(keys),
+                                      typed.mid(credentials.size(), std::max<qsizetype>(0, keys - credentials.size())) +
+                                          QChar(0x2588)};
+            return drawScreen(lines, 16, ScreenTheme::dark, QSize(960, 540));
+        };
+        ASSERT_TRUE(writeScreenMovie(movie, frames, 10, [&](int i) { return screenAt(i).image; }));
+        const Result<SecretScanResult> result = SecretScanner::scan(movie, {}, {}, TesseractRecognizerFactory());
+        ASSERT_TRUE(result) << result.error().message.toStdString();
+        std::vector<int> legible;
+        for (int i = 0; i < frames; ++i) {
+            if (std::min<qsizetype>(typedAt(i), credentials.size()) < 6) {
+                continue;
+            }
+            const QRectF box = screenAt(i).secrets.back().box.adjusted(0.002, 0.002, -0.002, -0.002);
+            const double t = (i + 0.5) / 10.0;
+            const bool covered = std::any_of(result.value().redactions.begin(), result.value().redactions.end(),
+                                             [&](const Redaction& redaction) {
+                                                 const std::optional<QRectF> rect = redaction.rect(t);
+                                                 return rect && rect->contains(box);
+                                             });
+            if (!covered) {
+                legible.push_back(i);
+            }
+        }
+        EXPECT_TRUE(legible.empty()) << "frames with the credentials legible: " << ::testing::PrintToString(legible);
+    }
 }
 
 // A pager over a long file, 16 rows shown, with one token on row 30 of the file; whole rows only, so the token is

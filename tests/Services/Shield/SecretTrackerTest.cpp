@@ -410,6 +410,44 @@ TEST(SecretTrackerTest, ATypedTokenIsMaskedFromTheReadThatFirstShowedItsStart)
     EXPECT_TRUE(masked->contains(typed(9).secrets[0].box));
 }
 
+// A URL's credentials typed at a prompt and read every 0.4 s, the first read of five letters only, or the text cursor
+// after them taken for a letter or two ("cachel]" for "cache_"), and letters misread anew on each read: one secret, one
+// mask from the first read on, over what the last read found. Other text typed in its place, little of it alike, is
+// another.
+TEST(SecretTrackerTest, EarlyReadsOfATypedLineWithItsCursorAreOneSecret)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> reads;
+        size_t masks;
+    };
+    for (const Case& c : {Case{"first letters", {"relay", "relay_svc:Hx6v"}, 1},
+                          Case{"user name and cursor", {"cachel]", "cache_adminf}", "cache_admin:Wwq7hfj"}, 1},
+                          Case{"misread password", {"atlas_ops:¥q3!Lmoe™", "atlas_ops:Vq3|LmB#Tz2xKg"}, 1},
+                          Case{"other text", {"cachel]", "cacti_admin:Wq7"}, 2}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScannedFrame> frames{{0.0, 0.0, {}}};
+        double right = 0;
+        for (const char* text : c.reads) {
+            const double t = 0.4 * static_cast<double>(frames.size());
+            const QString read = QString::fromUtf8(text);
+            right = 0.125 + 0.0028 * static_cast<double>(read.size());
+            frames.push_back({t,
+                              t - 0.1,
+                              {SecretSighting(SecretKind::apiKey, read, QRectF(0.125, 0.027, right - 0.125, 0.013), 0.9,
+                                              QStringLiteral("Credentials in URL"))}});
+        }
+        const std::vector<Redaction> made = SecretScanner::track(frames, 0, 2, 0.1, 2);
+        ASSERT_EQ(made.size(), c.masks);
+        if (c.masks == 1) {
+            EXPECT_LE(made[0].sourceStart, 0.3);
+            const std::optional<QRectF> last = made[0].rect(1.9);
+            ASSERT_TRUE(last.has_value());
+            EXPECT_GE(last->right(), right - 0.0001);
+        }
+    }
+}
+
 // A token typed on, its mask grown with it between reads, and the reads after that making less of it than was typed
 // (recognition stops at a misread letter) or missing it (its pixels found in place): the mask keeps covering what
 // was typed, on each frame, the frames read too (the growth reaches the last character's cell, give or take its
@@ -438,6 +476,30 @@ TEST(SecretTrackerTest, AShortReadOfATypedLineKeepsWhatItsMaskGrewOver)
             EXPECT_TRUE(masked->contains(box)) << t << " " << missed;
             EXPECT_LT(masked->right(), typed(40).secrets[0].box.right() + 0.05) << t << " " << missed;
         }
+    }
+}
+
+// A token typed on between reads and on the frames read, recognition reading on each of them a character or two
+// less than it shows (the last ones, beside the text cursor): on the frame read, as on the frames between, the mask
+// covers every character shown (to the last one's cell, give or take its edge).
+TEST(SecretTrackerTest, AFrameReadShowingMoreOfATypedLineThanItsReadIsMaskedWhole)
+{
+    constexpr double kTenth = 0.1;
+    const auto typed = [](qsizetype characters) { return terminalWithToken(4, {}, kToken.left(characters)); };
+    const auto readAs = [&](qsizetype characters) {
+        return seen(kToken.left(characters), typed(characters).secrets[0].box.adjusted(-0.01, -0.01, 0.01, 0.01));
+    };
+    SecretTracker tracker(0, kTenth, 2);
+    tracker.add({0.0, 0.0, {readAs(20)}}, typed(20).image, {});
+    tracker.add({0.3, 0.1, {readAs(24)}}, typed(26).image, {{0.1, typed(22).image}, {0.2, typed(24).image}});
+    tracker.add({0.6, 0.4, {readAs(29)}}, typed(31).image, {{0.4, typed(27).image}, {0.5, typed(29).image}});
+    const std::vector<Redaction> made = tracker.finish(1.0);
+    ASSERT_EQ(made.size(), 1u);
+    for (const auto& [t, characters] :
+         std::vector<std::pair<double, qsizetype>>{{0.1, 22}, {0.2, 24}, {0.3, 26}, {0.4, 27}, {0.6, 31}}) {
+        const std::optional<QRectF> masked = made[0].rect(t);
+        ASSERT_TRUE(masked.has_value()) << t;
+        EXPECT_TRUE(masked->contains(typed(characters - 1).secrets[0].box)) << t;
     }
 }
 

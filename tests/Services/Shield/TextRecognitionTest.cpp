@@ -290,6 +290,34 @@ TEST_F(ScreenTest, ASecretsRowTakingInOtherInkIsMaskedOnItsRow)
     }
 }
 
+// urxvt in Noto Mono at 18 pt on a 1440p screen (rows 29 px apart), a URL typed at the prompt on the first row under
+// the title bar, as the scan read it on two frames before the password began: the user name on its own, and with the
+// colon after it; the block cursor follows. Each is the credentials of a URL being typed, masked whole.
+TEST_F(ScreenTest, AUrlsUserNameTypedAtAPromptIsFoundBeforeItsPassword)
+{
+    struct Case {
+        const char* file;
+        QRectF user; // the user name's ink, in pixels
+    };
+    for (const Case& c : {Case{"url-user-name-typed-at-a-prompt.png", QRectF(316, 38, 102, 23)},
+                          Case{"url-user-name-and-colon-typed.png", QRectF(316, 38, 130, 23)}}) {
+        SCOPED_TRACE(c.file);
+        const std::optional<RecordedCrop> crop = readRecordedCrop(*recognizer_, c.file);
+        ASSERT_TRUE(crop);
+        const double width = crop->picture.width();
+        const double height = crop->picture.height();
+        const QRectF user(c.user.x() / width, c.user.y() / height, c.user.width() / width, c.user.height() / height);
+        QRectF masked;
+        for (const SecretSighting& sighting : crop->seen) {
+            if (sighting.label == QStringLiteral("Credentials in URL")) {
+                masked = masked.united(sighting.rect);
+                EXPECT_LE(sighting.rect.height() * height, 1.5 * 29) << sighting.text.toStdString();
+            }
+        }
+        EXPECT_TRUE(masked.contains(user)) << masked.x() * width << " " << masked.right() * width;
+    }
+}
+
 // xterm in DejaVu Sans Mono at 14 pt (24 px apart) printing fourteen addresses with a user and a password. Recognition
 // reads a space into some of them ("deploy: P4ssw0rd2024", "admin: K8#vT2! pW5@db…"): every one is found as the
 // credentials of its URL, on its own row, and no host is taken for an e-mail address.

@@ -179,7 +179,7 @@ class Scene:
         # Of a shell: the commands entered before the recording, shown at its prompts above the one typed at (None
         # stands for the line of the scene's first item), and what is typed then in place of that item.
         self.history, self.command = history, command
-        # Of a typing editor: the characters typed before a pause, the text cursor blinking then.
+        # Of a typing editor or a shell: the characters typed before a pause, the text cursor blinking then.
         self.pause = pause
         # Split: an editor (mousepad) on the screen's left half, the terminal on its right half.
         self.split = split
@@ -264,6 +264,30 @@ SCENES += [
           unmask=("stripe live key",)),
 ]
 
+# URLs with a user and a password typed at a shell's prompt at a person's pace, with a pause in the password: other
+# schemes, faces, sizes, themes and screens than the table's first typed URL.
+REDIS_TYPED = secret("redis url credentials", "export REDIS_URL=redis://", "cache_admin:Wq7hN3zRk8Lp",
+                     "@10.0.4.7:6379/0")
+AMQP_TYPED = secret("amqp url credentials", "export BROKER_URL=amqps://", "relay_svc:Hx6vP2qN9wLs",
+                    "@mq.internal:5671/jobs")
+MONGODB_TYPED = secret("mongodb url credentials", "mongosh mongodb+srv://", "atlas_ops:Vq3!Lm8#Tz2xKp",
+                       "@cluster0.ab12c.mongodb.net/app")
+
+
+def pause_in_password(item, typed=4):
+    """Where a person typing the item's line stops for a moment: `typed` characters into its password."""
+    return len(item.before) + item.text.index(":") + 1 + typed
+
+
+SCENES += [
+    Scene("light-liberation14-4k-xterm-redis-prompt", (3840, 2160), "Liberation Mono", 14, "light", "shell",
+          [REDIS_TYPED, NEXT_PROMPT], delay=150, pause=pause_in_password(REDIS_TYPED)),
+    Scene("dark-dejavu11-urxvt-amqp-prompt", (1920, 1080), "DejaVu Sans Mono", 11, "dark", "shell", [AMQP_TYPED],
+          terminal="urxvt", delay=150, pause=pause_in_password(AMQP_TYPED, 6)),
+    Scene("dark-terminus16-1440p-mongodb-prompt", (2560, 1440), "Terminus", 16, "dark", "shell", [MONGODB_TYPED],
+          delay=120, pause=pause_in_password(MONGODB_TYPED, 2)),
+]
+
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
 # scrolls), of one that exports "end" its last seconds (the log at rest, its wrapped lines shown): two exports and
 # audits of the whole of it would take minutes. A scene that exports "whole" is exported and
@@ -277,12 +301,6 @@ UNMASKED_AUDITED = 0.1
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent", "typed" (too much of a secret
 # legible as it is typed); of an audit, (scene, "audit", the export audited).
 KNOWN_MISSES = {
-    # The typed psql URL at 1440p: now and then a read between two kept pictures shows the user name and a first
-    # letter or two of the password before the typed line's mask reaches them (6-8 characters for a frame or two).
-    ("dark-noto18-urxvt-1440p-shell", "psql url credentials", "typed"):
-        "a typed URL's first characters legible for a frame or two, now and then",
-    ("dark-noto18-urxvt-1440p-shell", "psql url credentials", "uncovered"):
-        "a typed URL's mask a frame late over its last characters, now and then",
     # The split screen's streamed log: the long JWT's mask, where recognition joins a word of the row to it, now and
     # then a shade over the tallest allowed (1.52 line pitches).
     ("dark-dejavu12-split-log", "long jwt", "tall"):
@@ -650,6 +668,10 @@ def play(session, scene, folder):
     elif scene.program == "shell":
         item = scene.items[0]
         typed_line = scene.command or item.before + item.text + item.after
+        if scene.pause:
+            xdotool(session, "type", "--delay", str(scene.delay), typed_line[:scene.pause])
+            time.sleep(1.2)
+            typed_line = typed_line[scene.pause:]
         xdotool(session, "type", "--delay", str(scene.delay), typed_line)
         if prompt_of(scene):
             # Entered: the next prompt comes on the row below and stays there.
