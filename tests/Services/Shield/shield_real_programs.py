@@ -160,6 +160,9 @@ SENDGRID_SMALL = secret("sendgrid key", "sendgrid_api_key = ",
 STRIPE_TYPED = secret("stripe key", 'STRIPE_SECRET_KEY="', "sk_live_7nB5SRPs9WG1qLrrlIIrEJEk", '"')
 SLACK_TYPED = secret("slack token", "slack_bot_token: ", "xoxb-510724638238-9762711348604-5Yn84bL3wwwQwIBy6pfCV7dj")
 TWILIO_TYPED = secret("twilio key", "TWILIO_API_KEY=", "SKc544ad77bf39768915e2ed4a22437740")
+SENDGRID_FAST = secret("sendgrid key", "SENDGRID_API_KEY=",
+                       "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")
+SENDGRID_NARROW = secret("sendgrid key", "key: ", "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")
 # Shown in an editor in 10-point text on a 4K screen.
 SENDGRID_SHOWN = secret("sendgrid key", "SENDGRID_API_KEY = ",
                         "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")
@@ -185,7 +188,7 @@ class Scene:
 
     def __init__(self, name, screen, face, points, theme, program, items, export=None, terminal="xterm",
                  split=False, delay=60, wrap=False, window=None, filled=False, history=None, command=None,
-                 pause=None, unmask=(), typos=(), bursts=()):
+                 pause=None, unmask=(), typos=(), bursts=(), marks_typed=False):
         self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
         self.program, self.items, self.export, self.terminal = program, items, export, terminal
         # Milliseconds between two keys typed. Of a typing editor: whether it wraps long lines, and its window's
@@ -200,6 +203,9 @@ class Scene:
         # Of a typing editor, as a person types: (characters into the line, wrong characters typed there and taken
         # back with BackSpace) and (characters into the line, seconds paused there before the next burst).
         self.typos, self.bursts = typos, bursts
+        # Of vim: whether each secret is marked as it is typed, from its first three characters on (else once whole),
+        # and judged by the characters legible until then.
+        self.marks_typed = marks_typed
         # Split: an editor (mousepad) on the screen's left half, the terminal on its right half.
         self.split = split
         # The secrets whose masks are taken out one at a time from the export of the first seconds, each audited in
@@ -272,6 +278,16 @@ SCENES = [
           [UUID, COMMIT, TWILIO_TYPED], delay=200, window=(1300, 800), typos=((25, "g"),), bursts=((33, 2.0),)),
     Scene("dark-dejavu18-4k-mousepad-stripe", (3840, 2160), "DejaVu Sans Mono", 18, "dark", "editor typing",
           [UUID, COMMIT, STRIPE_TYPED], delay=120, window=(1800, 1100), typos=((30, "Ss"),), bursts=((40, 1.2),)),
+    # Typed fast into a narrow window: the view scrolls sideways along the line, or the line wraps twice.
+    Scene("dark-noto14-1440p-mousepad-sideways-fast", (2560, 1440), "Noto Mono", 14, "dark", "editor typing",
+          [UUID, COMMIT, SENDGRID_FAST], delay=80, window=(700, 600), typos=((50, "a"),)),
+    Scene("light-liberation12-4k-mousepad-wrap-fast", (3840, 2160), "Liberation Mono", 12, "light", "editor typing",
+          [UUID, COMMIT, SENDGRID_NARROW], delay=90, wrap=True, window=(520, 700), bursts=((45, 1.0),)),
+    # Keys typed into vim in xterm, each marked from its first characters on.
+    Scene("light-liberation15-1440p-xterm-vim-typed-keys", (2560, 1440), "Liberation Mono", 15, "light", "vim",
+          [SENDGRID_BURSTS, TWILIO_TYPED, SLACK_TYPED], delay=150, marks_typed=True),
+    Scene("dark-noto10-4k-xterm-vim-typed-keys", (3840, 2160), "Noto Mono", 10, "dark", "vim",
+          [SENDGRID_TYPOS, STRIPE_TYPED], delay=130, marks_typed=True),
     Scene("light-dejavu10-4k-mousepad-scroll", (3840, 2160), "DejaVu Sans Mono", 10, "light", "editor",
           [COMMIT, SENDGRID_SHOWN, SHA256, GITHUB_SHOWN, UUID]),
     Scene("dark-liberation10-4k-mousepad-scroll", (3840, 2160), "Liberation Mono", 10, "dark", "editor",
@@ -325,6 +341,14 @@ KNOWN_MISSES = {
     # then a shade over the tallest allowed (1.52 line pitches).
     ("dark-dejavu12-split-log", "long jwt", "tall"):
         "the streamed JWT's mask a shade taller than its line, now and then",
+    # Keys typed into the editor: look-alikes masked, no key legible. At 4K in 18-point DejaVu Sans Mono the commit id
+    # is read from the first frame on as a random token ("9fce…T8", an "f" taken for a "T"); the same frames decoded
+    # apart and read alone read it right. In the narrow window that scrolls sideways, the UUID cut by the view's left
+    # edge reads as a random token, and its mask follows its pixels back when the view returns, now and then.
+    ("dark-dejavu18-4k-mousepad-stripe", "commit", "masked"):
+        "the commit id above the typed key read as a random token at 4K",
+    ("dark-noto14-1440p-mousepad-sideways-fast", "uuid", "masked"):
+        "a UUID cut by the view's edge masked as a random token, its mask kept after the view returns, now and then",
 }
 
 ROWS, COLUMNS = 24, 100
@@ -448,12 +472,17 @@ def log_script(scene, colours, go, done):
 
 
 def vim_script(scene, colours):
-    """Highlights each item wherever it stands whole; nothing else is coloured."""
+    """Highlights each item wherever it stands whole (or, where the scene marks what is typed, each secret from its
+    first three characters on); nothing else is coloured."""
     commands = ["set nocompatible", "syntax off", "set t_Co=256", "set noshowmode", "set laststatus=0"]
     for number, item in enumerate(scene.items):
         group = "Planted%d" % number
         commands.append("highlight %s ctermfg=%d ctermbg=NONE cterm=NONE" % (group, colours[item.name][0]))
-        commands.append("call matchadd('%s', '\\V%s')" % (group, item.text.replace("\\", "\\\\").replace("'", "''")))
+        text = item.text.replace("\\", "\\\\").replace("'", "''")
+        if typed(scene, item):
+            # Very nomagic: \%[...] matches as many of the characters in it as stand there, in order.
+            text = text[:3] + "\\%[" + text[3:].replace("]", "\\]") + "]"
+        commands.append("call matchadd('%s', '\\V%s')" % (group, text))
     return "\n".join(commands) + "\n"
 
 
@@ -1064,7 +1093,8 @@ def typed(scene, item):
     """Whether the table knows where the item's ink is while it is typed: the line typed at a shell's prompt, the key
     typed into the editor."""
     return item.secret and ((scene.program == "shell" and item is scene.items[0] and not scene.command) or
-                            (scene.program == "editor typing" and item is scene.items[-1]))
+                            (scene.program == "editor typing" and item is scene.items[-1]) or
+                            (scene.program == "vim" and scene.marks_typed))
 
 
 def legible_characters(box, rects, size, advance):
