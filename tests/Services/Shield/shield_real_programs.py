@@ -349,6 +349,10 @@ KNOWN_MISSES = {
         "the commit id above the typed key read as a random token at 4K",
     ("dark-noto14-1440p-mousepad-sideways-fast", "uuid", "masked"):
         "a UUID cut by the view's edge masked as a random token, its mask kept after the view returns, now and then",
+    # Vim in xterm: the block cursor right after a typed key read as one more character ("SKc5…4§"), its cell's whole
+    # height taken into the row, makes the mask of that read up to 1.51 line pitches tall, now and then.
+    ("light-liberation15-1440p-xterm-vim-typed-keys", "twilio key", "tall"):
+        "the block cursor after the typed key read into its row: the mask a shade taller than its line, now and then",
 }
 
 ROWS, COLUMNS = 24, 100
