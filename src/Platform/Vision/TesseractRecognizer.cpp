@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -101,19 +102,55 @@ cv::Mat darkOnLight(const QImage& picture)
     return prepared;
 }
 
-// `flat` enlarged for small text, strokes grown by one pixel up and down.
-cv::Mat forReading(const cv::Mat& flat)
+// Rows of text lower than this (ascender to descender line, in pixels) are read enlarged on any screen: a large
+// screen at 96 dpi draws 10–16 pt text as small as a 1080p one does, too small for the model at its own size.
+constexpr double kSmallRow = 24;
+
+// `flat` enlarged for small text (`enlarge`), strokes grown by one pixel up and down.
+cv::Mat forReading(const cv::Mat& flat, bool enlarge)
 {
     cv::Mat prepared;
-    // The English model reads best with letters about twice as tall as 12–16 px screen text; high-density
-    // screens already draw them that large.
-    if (flat.rows <= kLargeScreenHeight) {
+    // The English model reads best with letters about twice as tall as 12–16 px screen text.
+    if (enlarge) {
         cv::resize(flat, prepared, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
     } else {
         prepared = flat.clone();
     }
     cv::erode(prepared, prepared, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, 3)));
     return prepared;
+}
+
+// The areas (pixels of a picture of `size`) around rows of small text: each row's box grown by half its height
+// up and down and two of its heights sideways, boxes that then overlap merged, so that a pane of small text is one
+// area and a small caption far from it another.
+std::vector<cv::Rect> smallTextAreas(const std::vector<QRectF>& rows, cv::Size size)
+{
+    std::vector<cv::Rect> areas;
+    for (const QRectF& row : rows) {
+        const double height = row.height() * size.height;
+        const int left = std::max(static_cast<int>(std::floor(row.left() * size.width - 2 * height)), 0);
+        const int right = std::min(static_cast<int>(std::ceil(row.right() * size.width + 2 * height)), size.width);
+        const int top = std::max(static_cast<int>(std::floor(row.top() * size.height - 0.5 * height)), 0);
+        const int bottom =
+            std::min(static_cast<int>(std::ceil(row.bottom() * size.height + 0.5 * height)), size.height);
+        if (right > left && bottom > top) {
+            areas.emplace_back(left, top, right - left, bottom - top);
+        }
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < areas.size(); ++j) {
+                if ((areas[i] & areas[j]).area() > 0) {
+                    areas[i] |= areas[j];
+                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    return areas;
 }
 
 class TesseractRecognizer final : public TextRecognizer {
@@ -128,14 +165,16 @@ public:
         }
         keepToOneThread();
         const cv::Mat flat = darkOnLight(picture);
-        const cv::Mat enlarged = forReading(flat);
-        const double scale = static_cast<double>(enlarged.cols) / flat.cols;
-        std::optional<Reading> reading = read(enlarged, Placement{0, 0, 1.0 / enlarged.cols, 1.0 / enlarged.rows});
+        const bool large = flat.rows > kLargeScreenHeight;
+        const cv::Mat prepared = forReading(flat, !large);
+        std::optional<Reading> reading = read(prepared, Placement{0, 0, 1.0 / prepared.cols, 1.0 / prepared.rows});
         if (!reading) {
             return Error::make(Error::Code::generic, QStringLiteral("Text recognition failed on a picture."));
         }
-        if (scale > 1) {
+        if (!large) {
             readUnsureLinesAgain(*reading, flat);
+        } else if (!readSmallTextEnlarged(*reading, flat)) {
+            return Error::make(Error::Code::generic, QStringLiteral("Text recognition failed on a picture."));
         }
         std::vector<RecognizedText> pieces;
         for (Line& line : reading->lines) {
@@ -258,6 +297,34 @@ private:
             toRowHeight(reading.lines[i].pieces, line);
         }
         return reading;
+    }
+
+    // A large picture is read at its own size, which suits the large text that high-density screens draw; where
+    // that reading found rows of small text, their areas are read again enlarged, as a smaller screen is, and
+    // that reading replaces the rows there. False when recognition fails.
+    bool readSmallTextEnlarged(Reading& reading, const cv::Mat& flat)
+    {
+        std::vector<QRectF> small;
+        for (const Line& line : reading.lines) {
+            if (!line.pieces.empty() && line.box.height() * flat.rows < kSmallRow) {
+                small.push_back(line.box);
+            }
+        }
+        for (const cv::Rect& area : smallTextAreas(small, flat.size())) {
+            const cv::Mat enlarged = forReading(flat(area), true);
+            std::optional<Reading> again =
+                read(enlarged, Placement{double(area.x) / flat.cols, double(area.y) / flat.rows,
+                                         1.0 / (2.0 * flat.cols), 1.0 / (2.0 * flat.rows)});
+            if (!again) {
+                return false;
+            }
+            readUnsureLinesAgain(*again, flat);
+            const QRectF within(double(area.x) / flat.cols, double(area.y) / flat.rows, double(area.width) / flat.cols,
+                                double(area.height) / flat.rows);
+            std::erase_if(reading.lines, [&](const Line& line) { return within.contains(line.box.center()); });
+            std::move(again->lines.begin(), again->lines.end(), std::back_inserter(reading.lines));
+        }
+        return true;
     }
 
     // The enlarged picture suits most screen faces, but not all: the digits of Nimbus Mono PS at 14 pt read there

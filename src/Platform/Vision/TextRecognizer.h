@@ -50,10 +50,11 @@ public:
 // Dark grounds are inverted where they are (a dark terminal beside a light editor), and there a coloured picture is
 // read by the brightest channel of each pixel, so text in pure red or blue keeps its contrast. Pictures up to
 // 1600 px high are read at twice their size, and dark strokes are thickened vertically before reading: thin
-// underscores and strokes of 12–16 px screen text survive that way. A line read there with little confidence is read
-// again alone at the picture's own size (some faces' digits read as letters when enlarged), and the surer reading
-// kept. Words that Tesseract cuts at the blank around a hyphen, underscore or full stop of a monospaced font are
-// joined again, and every word is as tall as its text line.
+// underscores and strokes of 12–16 px screen text survive that way. Taller pictures are read at their own size, and
+// the areas where that reading found rows under 24 px are read again at twice their size. A line read enlarged with
+// little confidence is read again alone at the picture's own size (some faces' digits read as letters when
+// enlarged), and the surer reading kept. Words that Tesseract cuts at the blank around a hyphen, underscore or full
+// stop of a monospaced font are joined again, and every word is as tall as its text line.
 class TesseractRecognizerFactory final : public TextRecognizerFactory {
 public:
     // How the engine lays out what it reads.

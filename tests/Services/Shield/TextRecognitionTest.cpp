@@ -143,7 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FontCase{"nimbusMono16dark", "Nimbus Mono PS", 16, ScreenTheme::dark, QSize(1280, 720)},
                     FontCase{"nimbusMono20light", "Nimbus Mono PS", 20, ScreenTheme::light, QSize(1920, 1080)},
                     FontCase{"dejaVuSans16light", "DejaVu Sans", 16, ScreenTheme::light, QSize(1280, 720)},
-                    FontCase{"dejaVu32uhdDark", "DejaVu Sans Mono", 32, ScreenTheme::dark, QSize(3840, 2160)}),
+                    FontCase{"dejaVu32uhdDark", "DejaVu Sans Mono", 32, ScreenTheme::dark, QSize(3840, 2160)},
+                    // 10-point text on a 4K screen at 96 dpi: letters as small as on a 1080p one.
+                    FontCase{"dejaVu13uhdLight", "DejaVu Sans Mono", 13, ScreenTheme::light, QSize(3840, 2160)},
+                    FontCase{"liberation13uhdDark", "Liberation Mono", 13, ScreenTheme::dark, QSize(3840, 2160)},
+                    FontCase{"noto16uhdDark", "Noto Mono", 16, ScreenTheme::dark, QSize(3840, 2160)},
+                    FontCase{"liberation16uhdLight", "Liberation Mono", 16, ScreenTheme::light, QSize(3840, 2160)}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Only random-looking findings may come from identifiers (alone or as the value of "name: value"): base64 of

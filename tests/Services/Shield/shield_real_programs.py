@@ -150,6 +150,25 @@ MARIADB_URL = secret("mysql url credentials", "dsn: mysql://", "billing:Wq7$hN3z
 GITHUB_TYPED = secret("github token", "export GITHUB_TOKEN=", "ghp_T4nW8qLz2RkV7mXc9PbJ3sYd6HfG1aEu5N0o")
 SENDGRID_TYPED = secret("sendgrid key", "SENDGRID_API_KEY=",
                         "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")
+# Typed into an editor by a person: bursts, pauses and typos taken back.
+SENDGRID_BURSTS = secret("sendgrid key", "SENDGRID_API_KEY=",
+                         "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")
+SENDGRID_TYPOS = secret("sendgrid key", "export SENDGRID_KEY=",
+                        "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")
+SENDGRID_SMALL = secret("sendgrid key", "sendgrid_api_key = ",
+                        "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")
+STRIPE_TYPED = secret("stripe key", 'STRIPE_SECRET_KEY="', "sk_live_7nB5SRPs9WG1qLrrlIIrEJEk", '"')
+SLACK_TYPED = secret("slack token", "slack_bot_token: ", "xoxb-510724638238-9762711348604-5Yn84bL3wwwQwIBy6pfCV7dj")
+TWILIO_TYPED = secret("twilio key", "TWILIO_API_KEY=", "SKc544ad77bf39768915e2ed4a22437740")
+SENDGRID_FAST = secret("sendgrid key", "SENDGRID_API_KEY=",
+                       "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")
+SENDGRID_NARROW = secret("sendgrid key", "key: ", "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")
+# Shown in an editor in 10-point text on a 4K screen.
+SENDGRID_SHOWN = secret("sendgrid key", "SENDGRID_API_KEY = ",
+                        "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")
+GITHUB_SHOWN = secret("github token", "github_token = ", "ghp_R3xsfGjcKAcQNqkYFYLz8evEiZ4j7UTMGLHj")
+TWILIO_SHOWN = secret("twilio key", "twilio_key = ", "SK10f88053fc3fcdceab11b9d49fc08fbf")
+STRIPE_SHOWN = secret("stripe key", "stripe_key = ", "sk_live_KIUF6SRTbK5jlckKFdxEVGY7")
 NEXT_PROMPT = lookalike("next prompt", "", "ops@bastion:~$")
 SHA256 = lookalike("sha256 digest", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "  notes.txt")
 COMMIT = lookalike("commit", "commit ", "9fceb02d0ae598e95dc970b74767f19372d61af8")
@@ -169,7 +188,7 @@ class Scene:
 
     def __init__(self, name, screen, face, points, theme, program, items, export=None, terminal="xterm",
                  split=False, delay=60, wrap=False, window=None, filled=False, history=None, command=None,
-                 pause=None, unmask=()):
+                 pause=None, unmask=(), typos=(), bursts=(), marks_typed=False):
         self.name, self.screen, self.face, self.points, self.theme = name, screen, face, points, theme
         self.program, self.items, self.export, self.terminal = program, items, export, terminal
         # Milliseconds between two keys typed. Of a typing editor: whether it wraps long lines, and its window's
@@ -181,6 +200,12 @@ class Scene:
         self.history, self.command = history, command
         # Of a typing editor or a shell: the characters typed before a pause, the text cursor blinking then.
         self.pause = pause
+        # Of a typing editor, as a person types: (characters into the line, wrong characters typed there and taken
+        # back with BackSpace) and (characters into the line, seconds paused there before the next burst).
+        self.typos, self.bursts = typos, bursts
+        # Of vim: whether each secret is marked as it is typed, from its first three characters on (else once whole),
+        # and judged by the characters legible until then.
+        self.marks_typed = marks_typed
         # Split: an editor (mousepad) on the screen's left half, the terminal on its right half.
         self.split = split
         # The secrets whose masks are taken out one at a time from the export of the first seconds, each audited in
@@ -238,6 +263,35 @@ SCENES = [
           [UUID, COMMIT, SENDGRID_TYPED], delay=150, window=(950, 700), pause=45),
     Scene("dark-dejavu14-4k-urxvt-prompt-scroll", (3840, 2160), "DejaVu Sans Mono", 14, "dark", "shell",
           [GITHUB_TYPED, NEXT_PROMPT], terminal="urxvt", delay=150, filled=True),
+    # Keys typed into the editor as people type them: in bursts with pauses, typos taken back with BackSpace, at
+    # each screen size, in faces and sizes from 10 to 20 points; 10-point text on a 4K screen too.
+    Scene("light-liberation14-1440p-mousepad-typos", (2560, 1440), "Liberation Mono", 14, "light", "editor typing",
+          [UUID, COMMIT, SENDGRID_TYPOS], delay=130, window=(1500, 900), typos=((31, "kk"), (58, "0"), (80, "Xw"))),
+    Scene("dark-noto12-4k-mousepad-bursts", (3840, 2160), "Noto Mono", 12, "dark", "editor typing",
+          [UUID, COMMIT, SENDGRID_BURSTS], delay=160, window=(1600, 1000), bursts=((29, 1.6), (55, 2.4))),
+    Scene("light-dejavu10-4k-mousepad-typing", (3840, 2160), "DejaVu Sans Mono", 10, "light", "editor typing",
+          [UUID, COMMIT, SENDGRID_SMALL], delay=140, window=(1400, 900), typos=((40, "q"),), bursts=((60, 1.5),)),
+    Scene("dark-liberation20-mousepad-slack-wrap", (1920, 1080), "Liberation Mono", 20, "dark", "editor typing",
+          [UUID, COMMIT, SLACK_TYPED], delay=170, wrap=True, window=(950, 700), typos=((34, "6"),),
+          bursts=((50, 1.8),)),
+    Scene("light-noto16-1440p-mousepad-twilio", (2560, 1440), "Noto Mono", 16, "light", "editor typing",
+          [UUID, COMMIT, TWILIO_TYPED], delay=200, window=(1300, 800), typos=((25, "g"),), bursts=((33, 2.0),)),
+    Scene("dark-dejavu18-4k-mousepad-stripe", (3840, 2160), "DejaVu Sans Mono", 18, "dark", "editor typing",
+          [UUID, COMMIT, STRIPE_TYPED], delay=120, window=(1800, 1100), typos=((30, "Ss"),), bursts=((40, 1.2),)),
+    # Typed fast into a narrow window: the view scrolls sideways along the line, or the line wraps twice.
+    Scene("dark-noto14-1440p-mousepad-sideways-fast", (2560, 1440), "Noto Mono", 14, "dark", "editor typing",
+          [UUID, COMMIT, SENDGRID_FAST], delay=80, window=(700, 600), typos=((50, "a"),)),
+    Scene("light-liberation12-4k-mousepad-wrap-fast", (3840, 2160), "Liberation Mono", 12, "light", "editor typing",
+          [UUID, COMMIT, SENDGRID_NARROW], delay=90, wrap=True, window=(520, 700), bursts=((45, 1.0),)),
+    # Keys typed into vim in xterm, each marked from its first characters on.
+    Scene("light-liberation15-1440p-xterm-vim-typed-keys", (2560, 1440), "Liberation Mono", 15, "light", "vim",
+          [SENDGRID_BURSTS, TWILIO_TYPED, SLACK_TYPED], delay=150, marks_typed=True),
+    Scene("dark-noto10-4k-xterm-vim-typed-keys", (3840, 2160), "Noto Mono", 10, "dark", "vim",
+          [SENDGRID_TYPOS, STRIPE_TYPED], delay=130, marks_typed=True),
+    Scene("light-dejavu10-4k-mousepad-scroll", (3840, 2160), "DejaVu Sans Mono", 10, "light", "editor",
+          [COMMIT, SENDGRID_SHOWN, SHA256, GITHUB_SHOWN, UUID]),
+    Scene("dark-liberation10-4k-mousepad-scroll", (3840, 2160), "Liberation Mono", 10, "dark", "editor",
+          [TIMESTAMP, STRIPE_SHOWN, SHA256, TWILIO_SHOWN, UUID]),
 ]
 
 # The audit's own scenes: bitmap faces of other sizes, tokens beside the identifiers and digests they look like,
@@ -305,6 +359,18 @@ KNOWN_MISSES = {
     # then a shade over the tallest allowed (1.52 line pitches).
     ("dark-dejavu12-split-log", "long jwt", "tall"):
         "the streamed JWT's mask a shade taller than its line, now and then",
+    # Keys typed into the editor: look-alikes masked, no key legible. At 4K in 18-point DejaVu Sans Mono the commit id
+    # is read from the first frame on as a random token ("9fce…T8", an "f" taken for a "T"); the same frames decoded
+    # apart and read alone read it right. In the narrow window that scrolls sideways, the UUID cut by the view's left
+    # edge reads as a random token, and its mask follows its pixels back when the view returns, now and then.
+    ("dark-dejavu18-4k-mousepad-stripe", "commit", "masked"):
+        "the commit id above the typed key read as a random token at 4K",
+    ("dark-noto14-1440p-mousepad-sideways-fast", "uuid", "masked"):
+        "a UUID cut by the view's edge masked as a random token, its mask kept after the view returns, now and then",
+    # Vim in xterm: the block cursor right after a typed key read as one more character ("SKc5…4§"), its cell's whole
+    # height taken into the row, makes the mask of that read up to 1.51 line pitches tall, now and then.
+    ("light-liberation15-1440p-xterm-vim-typed-keys", "twilio key", "tall"):
+        "the block cursor after the typed key read into its row: the mask a shade taller than its line, now and then",
 }
 
 ROWS, COLUMNS = 24, 100
@@ -428,12 +494,17 @@ def log_script(scene, colours, go, done):
 
 
 def vim_script(scene, colours):
-    """Highlights each item wherever it stands whole; nothing else is coloured."""
+    """Highlights each item wherever it stands whole (or, where the scene marks what is typed, each secret from its
+    first three characters on); nothing else is coloured."""
     commands = ["set nocompatible", "syntax off", "set t_Co=256", "set noshowmode", "set laststatus=0"]
     for number, item in enumerate(scene.items):
         group = "Planted%d" % number
         commands.append("highlight %s ctermfg=%d ctermbg=NONE cterm=NONE" % (group, colours[item.name][0]))
-        commands.append("call matchadd('%s', '\\V%s')" % (group, item.text.replace("\\", "\\\\").replace("'", "''")))
+        text = item.text.replace("\\", "\\\\").replace("'", "''")
+        if typed(scene, item):
+            # Very nomagic: \%[...] matches as many of the characters in it as stand there, in order.
+            text = text[:3] + "\\%[" + text[3:].replace("]", "\\]") + "]"
+        commands.append("call matchadd('%s', '\\V%s')" % (group, text))
     return "\n".join(commands) + "\n"
 
 
@@ -593,7 +664,7 @@ def show_scrolling_editor(session, scene, folder, colours):
                        scene.face, scene.points, "true" if scene.wrap else "false"))
     os.makedirs(os.path.join(config, "gtk-3.0"), exist_ok=True)
     with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w", encoding="utf-8") as file:
-        file.write("[Settings]\ngtk-cursor-blink=%s\n" % ("true" if scene.pause else "false"))
+        file.write("[Settings]\ngtk-cursor-blink=%s\n" % ("true" if scene.pause or scene.bursts else "false"))
     if scene.program == "editor typing":
         # The look-alikes on lines 2 and 4 of a short file; the key is typed below them.
         planted = dict(zip((2, 4), scene.items[:-1]))
@@ -680,6 +751,13 @@ def play(session, scene, folder):
             time.sleep(2.0)
         else:
             time.sleep(1.0)
+    elif scene.program == "editor typing" and (scene.typos or scene.bursts):
+        item = scene.items[-1]
+        xdotool(session, "key", "ctrl+End")
+        type_like_a_person(session, scene, item.before + item.text + item.after)
+        time.sleep(0.5)
+        xdotool(session, "key", "Return")
+        time.sleep(1.5)
     elif scene.program == "editor typing":
         item = scene.items[-1]
         xdotool(session, "key", "ctrl+End")
@@ -707,6 +785,24 @@ def play(session, scene, folder):
             time.sleep(0.8)
         xdotool(session, "key", "Escape")
         time.sleep(1.0)
+
+
+def type_like_a_person(session, scene, line):
+    """The line typed in bursts at the scene's pace: a typo noticed a moment later and taken back with BackSpace
+    before typing on, a pause between two bursts."""
+    typos, bursts = dict(scene.typos), dict(scene.bursts)
+    typed = 0
+    for cut in sorted(set(typos) | set(bursts)) + [len(line)]:
+        if cut > typed:
+            # After "--", a burst that begins with "-" is typed, not taken for an option.
+            xdotool(session, "type", "--delay", str(scene.delay), "--", line[typed:cut])
+            typed = cut
+        if cut in typos:
+            xdotool(session, "type", "--delay", str(scene.delay), "--", typos[cut])
+            time.sleep(0.4)
+            xdotool(session, "key", "--delay", str(scene.delay), *["BackSpace"] * len(typos[cut]))
+        if cut in bursts:
+            time.sleep(bursts[cut])
 
 
 def show_terminal(session, scene, folder, colours):
@@ -1023,7 +1119,8 @@ def typed(scene, item):
     """Whether the table knows where the item's ink is while it is typed: the line typed at a shell's prompt, the key
     typed into the editor."""
     return item.secret and ((scene.program == "shell" and item is scene.items[0] and not scene.command) or
-                            (scene.program == "editor typing" and item is scene.items[-1]))
+                            (scene.program == "editor typing" and item is scene.items[-1]) or
+                            (scene.program == "vim" and scene.marks_typed))
 
 
 def legible_characters(box, rects, size, advance):
