@@ -232,6 +232,36 @@ std::vector<QRectF> solidBlocks(const QImage& grey, const QRectF& ink)
     return blocks;
 }
 
+// How much larger than the output the unmasked frames are rendered to be read: as large as the recording shows
+// its screen. Styled padding shrinks the screen in the render, and small text (a bitmap face) that reads in the
+// recording may not read there while a person still reads it. At most twice the output's width.
+double readScale(const Project& project, int renderWidth)
+{
+    if (!project.recording || renderWidth <= 0) {
+        return 1;
+    }
+    const double shown = canvasRect(QRectF(0, 0, 1, 1), project).width() * renderWidth;
+    const double recorded = project.recording->pixelSize().width();
+    return shown > 0 && recorded > shown ? std::min(recorded / shown, 2.0) : 1.0;
+}
+
+// Whether `unmasked` is the frame `output` shows, rendered `readWidth` wide (give or take the renderer's rounding
+// to even sizes) or at the output's own size.
+bool readAlike(const QImage& unmasked, const QImage& output, int readWidth)
+{
+    if (unmasked.isNull() || output.isNull()) {
+        return false;
+    }
+    if (unmasked.size() == output.size()) {
+        return true;
+    }
+    if (std::abs(unmasked.width() - readWidth) > 2) {
+        return false;
+    }
+    const double height = double(output.height()) * unmasked.width() / output.width();
+    return std::abs(unmasked.height() - height) <= 2;
+}
+
 } // namespace
 
 std::vector<double> auditTimes(const Project& project, std::optional<double> every)
@@ -386,6 +416,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             masking.push_back(&overlay);
         }
     }
+    const int readWidth = static_cast<int>(std::ceil(renderWidth * readScale(project, renderWidth)));
     Result<std::unique_ptr<TextRecognizer>> recognizer = recognizers.make();
     if (!recognizer) {
         return recognizer.error();
@@ -405,7 +436,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
         bool unmaskedRendered = false;
         const auto renderUnmasked = [&]() -> Result<void> {
             if (!unmaskedRendered && compares) {
-                Result<std::vector<QImage>> rendered = frames.unmasked(batch, renderWidth);
+                Result<std::vector<QImage>> rendered = frames.unmasked(batch, readWidth);
                 if (!rendered) {
                     return rendered.error();
                 }
@@ -426,6 +457,16 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             const QImage& picture = output.value()[i];
             const QSizeF size(picture.width(), picture.height());
             bool unread = false;
+            // The unmasked frame is read at its own scale; what is found there is placed on the output's pixels.
+            const bool readable = i < unmasked.size() && readAlike(unmasked[i], picture, readWidth);
+            const double sx = readable ? unmasked[i].width() / size.width() : 1;
+            const double sy = readable ? unmasked[i].height() / size.height() : 1;
+            const auto toOutput = [sx, sy](const QRectF& r) {
+                return QRectF(r.x() / sx, r.y() / sy, r.width() / sx, r.height() / sy);
+            };
+            const auto toRead = [sx, sy](const QRectF& r) {
+                return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
+            };
             // The masks shown here and where.
             std::vector<std::pair<QRectF, const Overlay*>> shown;
             for (const Overlay* overlay : masking) {
@@ -459,7 +500,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             bool beneathRead = false;
             QRect band; // the rows read in the unmasked frame
             if (compares) {
-                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
+                if (!readable) {
                     unread = true;
                 } else {
                     band = picture.rect();
@@ -483,9 +524,9 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                             const QRectF ink = word ? widestWord(rowsGrey, row) : row;
                             std::vector<QRectF> blocks = solidBlocks(rowsGrey, ink);
                             for (QRectF& block : blocks) {
-                                block.translate(band.left(), band.top());
+                                block = toOutput(block);
                             }
-                            double slack = std::max(0.35 * read.height(), 3.0);
+                            double slack = std::max(0.35 * read.height() / sy, 3.0);
                             // Recognition may read the quote or the cursor beside a secret as one more letter of
                             // it ("river!4668Kq1"): the mask over the secret itself leaves that letter open,
                             // unless a blank parts it from the secret and its ink is left out already.
@@ -493,10 +534,9 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                                 sighting.text.size() > 1 &&
                                 (masks.contains(SecretDetector::fingerprint(sighting.text.chopped(1))) ||
                                  masks.contains(SecretDetector::fingerprint(sighting.text.mid(1))))) {
-                                slack += ink.width() / static_cast<double>(sighting.text.size());
+                                slack += ink.width() / sx / static_cast<double>(sighting.text.size());
                             }
-                            beneath.push_back(
-                                {sighting, ink.translated(band.left(), band.top()), slack, std::move(blocks)});
+                            beneath.push_back({sighting, toOutput(ink), slack, std::move(blocks)});
                         }
                     }
                 }
@@ -527,14 +567,17 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 const QRect rows = under->ink.adjusted(0, -0.6 * under->ink.height(), 0, 0.6 * under->ink.height())
                                        .toAlignedRect()
                                        .intersected(band);
-                const QRect line(band.left(), rows.top(), band.width(), rows.height());
+                const QRect line = toRead(QRectF(band.left(), rows.top(), band.width(), rows.height()))
+                                       .toAlignedRect()
+                                       .intersected(unmasked[i].rect());
                 const Result<std::vector<SecretSighting>> again =
-                    line.isEmpty() ? Result<std::vector<SecretSighting>>(std::vector<SecretSighting>{})
-                                   : SecretScanner::read(*recognizer.value(), unmasked[i].copy(line), options);
+                    rows.isEmpty() || line.isEmpty()
+                        ? Result<std::vector<SecretSighting>>(std::vector<SecretSighting>{})
+                        : SecretScanner::read(*recognizer.value(), unmasked[i].copy(line), options);
                 const QSizeF lineSize(line.width(), line.height());
                 const bool confirmed =
                     !again || std::any_of(again.value().begin(), again.value().end(), [&](const SecretSighting& seen) {
-                        return textBox(seen.rect, lineSize).translated(line.topLeft()).intersects(under->ink);
+                        return toOutput(textBox(seen.rect, lineSize).translated(line.topLeft())).intersects(under->ink);
                     });
                 under = confirmed ? under + 1 : beneath.erase(under);
             }
@@ -590,12 +633,12 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 if (const Result<void> rendered = renderUnmasked(); !rendered) {
                     return rendered.error();
                 }
-                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
+                if (!readable) {
                     return false;
                 }
-                const QRect rows = QRectF(0, text.top() - text.height(), size.width(), 3 * text.height())
+                const QRect rows = toRead(QRectF(0, text.top() - text.height(), size.width(), 3 * text.height()))
                                        .toAlignedRect()
-                                       .intersected(picture.rect());
+                                       .intersected(unmasked[i].rect());
                 if (rows.isEmpty()) {
                     return false;
                 }
@@ -606,7 +649,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 }
                 const QSizeF rowsSize(rows.width(), rows.height());
                 return std::none_of(there.value().begin(), there.value().end(), [&](const SecretSighting& secret) {
-                    return textBox(secret.rect, rowsSize).translated(rows.topLeft()).intersects(text);
+                    return toOutput(textBox(secret.rect, rowsSize).translated(rows.topLeft())).intersects(text);
                 });
             };
             std::vector<QRectF> readBoxes;
