@@ -190,6 +190,31 @@ QRectF lineBox(const AssembledLine& line)
     return box;
 }
 
+// `box` (of a finding on line `index`) kept out of the rows above and below it. Recognition's box of a word may
+// reach into the next row (a web token's middle row read 22 pixels tall at a pitch of 19, down over the tops of
+// the letters below) and its mask then hides a part of that row too. Where the box is taller than the box of a line
+// that stands over or under it and reaches into it, its edge there moves to the middle of the two boxes' overlap;
+// a box no taller than its neighbour's is left whole, as the neighbour's is the one that reached too far. Marks
+// smaller than half its height are no row.
+QRectF withinRow(QRectF box, const std::vector<AssembledLine>& lines, size_t index)
+{
+    const QRectF own = box;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        const QRectF other = lineBox(lines[j]);
+        if (j == index || other.right() <= own.left() || own.right() <= other.left() ||
+            other.height() < 0.5 * own.height() || !(own.height() > other.height())) {
+            continue;
+        }
+        const double middle = own.center().y();
+        if (other.top() > middle && other.top() < box.bottom()) {
+            box.setBottom((other.top() + own.bottom()) / 2);
+        } else if (other.bottom() < middle && other.bottom() > box.top()) {
+            box.setTop((own.top() + other.bottom()) / 2);
+        }
+    }
+    return box;
+}
+
 // The box of a line as a line of a key block. Recognition turns the dashes of a marker into stray pieces, which
 // may reach far to the side; a marker line is placed by its words.
 QRectF keyLineBox(const AssembledLine& line, SecretDetector::KeyLine role)
@@ -1010,7 +1035,7 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (matchRect.isNull()) {
             continue;
         }
-        QRectF box = finding.byPieces ? unite(matchRect, lineRect) : matchRect;
+        QRectF box = withinRow(finding.byPieces ? unite(matchRect, lineRect) : matchRect, lines, finding.line);
         if (finding.left >= 0 && finding.left < box.left()) {
             box.setLeft(finding.left);
         }

@@ -519,5 +519,54 @@ TEST(TextLinesTest, AKnownLengthTokenCutByItsRowsEndGoesOnBelow)
     }
 }
 
+// Rows of a log at a pitch of 19 pixels (1080p), as recognition read them off a streamed log: the box of a token's
+// row read taller than its row, reaching down over the tops of the letters below (or up into the row above). Its
+// mask stays within its row and the padding, and still covers the row's own cell; a row read no taller than the one
+// that reaches into it keeps its whole box.
+TEST(TextLinesTest, ATokensMaskStaysOnItsRowWhereItsBoxReachesIntoTheNext)
+{
+    constexpr QSizeF kScreen(1920, 1080);
+    constexpr double kPitch = 19;
+    const auto at = [&](const QString& text, double x, double y, double w, double h) {
+        RecognizedText made{text, QRectF(x / 1920, y / 1080, w / 1920, h / 1080), {}};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            made.characterBoxes.emplace_back((x + w * double(i) / double(text.size())) / 1920, y / 1080,
+                                             w / double(text.size()) / 1920, h / 1080);
+        }
+        return made;
+    };
+    const QString jwt = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq3vN8kT2pL7wR5yB1mZ4c");
+    struct Row {
+        const char* name;
+        double top, height;           // the token's box as read
+        double aboveBottom, belowTop; // the boxes of the rows above and below it
+        double cellTop, cellBottom;   // the token's row: what its mask must cover
+    };
+    const Row rows[] = {
+        {"its box down into the row below", 974.5, 22.5, 971.5, 990, 974.5, 990.5},
+        {"its box up into the row above", 969, 22.5, 975, 994.5, 978, 991.5},
+        {"a box no taller than the one that reaches into it", 974.5, 16, 971.5, 986, 974.5, 990.5},
+    };
+    for (const Row& row : rows) {
+        const double belowHeight = row.height > 16 ? 20.5 : 22.5;
+        const std::vector<RecognizedText> pieces = {
+            at(QStringLiteral("2026-12-14T05:28:32.940Z"), 964, row.aboveBottom - 16, 238, 16),
+            at(QStringLiteral("DEBUG"), 1214, row.aboveBottom - 16, 48, 16),
+            at(QStringLiteral("session=") + jwt, 964, row.top, 8.5 * double(jwt.size() + 8), row.height),
+            at(QStringLiteral("4fwpMeJf36POk6yJV_adQssw5c"), 964, row.belowTop, 257, belowHeight),
+            at(QStringLiteral("path=/api/v2/builds"), 1233, row.belowTop, 188, belowHeight),
+        };
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kScreen, {});
+        const auto token = std::find_if(seen.begin(), seen.end(),
+                                        [&](const SecretSighting& sighting) { return sighting.text.contains(jwt); });
+        ASSERT_NE(token, seen.end()) << row.name;
+        const QRectF mask(token->rect.x() * 1920, token->rect.y() * 1080, token->rect.width() * 1920,
+                          token->rect.height() * 1080);
+        EXPECT_LE(mask.height(), 1.25 * kPitch) << row.name;
+        EXPECT_LE(mask.top(), row.cellTop) << row.name;
+        EXPECT_GE(mask.bottom(), row.cellBottom) << row.name;
+    }
+}
+
 } // namespace
 } // namespace vorlen

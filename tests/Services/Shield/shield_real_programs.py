@@ -283,10 +283,6 @@ KNOWN_MISSES = {
         "a typed URL's first characters legible for a frame or two, now and then",
     ("dark-noto18-urxvt-1440p-shell", "psql url credentials", "uncovered"):
         "a typed URL's mask a frame late over its last characters, now and then",
-    # The split screen's streamed log: the long JWT's mask, where recognition joins a word of the row to it, now and
-    # then a shade over the tallest allowed (1.52 line pitches).
-    ("dark-dejavu12-split-log", "long jwt", "tall"):
-        "the streamed JWT's mask a shade taller than its line, now and then",
 }
 
 ROWS, COLUMNS = 24, 100
