@@ -939,6 +939,43 @@ std::optional<QRectF> tailBelow(const std::vector<AssembledLine>& lines, size_t 
     return QRectF(row.left(), top, (static_cast<double>(rest) + 0.3) * advance, read.height());
 }
 
+// Where a token of no known length that its row's end cut goes on, on a row a terminal or an editor surely wrapped
+// (wrappedOnto, a margin shown): the start of the row below, up to its first blank. Recognition may misread the
+// token so that no format joins its two rows (a web token's "9." read as "9,." and its second part's "eyJ" as
+// "eyI": a value assigned to a name, up to the comma, on the upper row alone); the mask over the upper row reaches
+// its end (`right`), and the token's run goes on below. Nothing where the mask stops short of the row's end, nor
+// where one of `findings` starts the row below already.
+std::optional<QRectF> runOnBelow(const std::vector<AssembledLine>& lines, const std::vector<Found>& findings,
+                                 size_t index, double right, double advance, const Marks& marked)
+{
+    std::vector<QRectF> boxes;
+    for (const AssembledLine& line : lines) {
+        boxes.push_back(lineBox(line));
+    }
+    if (advance <= 0 || right < boxes[index].right() - 0.5 * advance) {
+        return std::nullopt;
+    }
+    const std::optional<Wrap> wrap = wrappedOnto(lines, boxes, index);
+    if (!wrap || !wrap->sure) {
+        return std::nullopt;
+    }
+    if (std::any_of(findings.begin(), findings.end(),
+                    [&](const Found& finding) { return finding.line == wrap->below && finding.from <= wrap->start; })) {
+        return std::nullopt;
+    }
+    const AssembledLine& below = lines[wrap->below];
+    const qsizetype to = wordEnd(below, wrap->start, advance, marked);
+    if (to <= wrap->start) {
+        return std::nullopt;
+    }
+    QRectF box = rangeBoxes(below, wrap->start, to).first;
+    if (box.isNull()) {
+        return std::nullopt;
+    }
+    box.setLeft(std::min(box.left(), boxes[index].left()));
+    return box;
+}
+
 } // namespace
 
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
@@ -1048,6 +1085,9 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
                 if (!finding.byPieces && finding.left < 0) {
                     wrappedTail =
                         tailBelow(lines, finding.line, matchRect, box.right(), grid->advance, match.text, inked);
+                    if (!wrappedTail && SecretPatterns::tokenLength(match.text) <= 0) {
+                        wrappedTail = runOnBelow(lines, findings, finding.line, box.right(), grid->advance, marked);
+                    }
                 }
             }
         }
@@ -1081,8 +1121,9 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (wrappedTail) {
             // Its own text (the read characters' last ones), so that the tracker follows it as a part of its own.
             const int fixed = SecretPatterns::tokenLength(match.text);
-            found.emplace_back(match.kind, QStringLiteral("…") + match.text.right(std::min<qsizetype>(fixed / 4, 12)),
-                               padded(*wrappedTail, *wrappedTail, size), match.confidence, match.label);
+            found.emplace_back(
+                match.kind, QStringLiteral("…") + match.text.right(fixed > 0 ? std::min<qsizetype>(fixed / 4, 12) : 8),
+                padded(*wrappedTail, *wrappedTail, size), match.confidence, match.label);
             onRow.push_back(lines.size());
         }
     }

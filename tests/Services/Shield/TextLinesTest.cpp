@@ -568,5 +568,77 @@ TEST(TextLinesTest, ATokensMaskStaysOnItsRowWhereItsBoxReachesIntoTheNext)
     }
 }
 
+// A terminal at 4K wrapped a long web token onto the next row, and recognition misread it ("9,." for "9.", "eyIZ"
+// for "eyJz"): no format joins the two rows, the upper one holds only a value assigned to "id_token". Its mask
+// reaches the margin; with the margin shown (another row ends there too), the token goes on at the start of the row
+// below, up to the first blank there, and the word after that blank stays open. Without a margin shown, or where
+// the upper row's value stops short of it, the row below is other text.
+TEST(TextLinesTest, ATokenMisreadAcrossAWrapGoesOnAtTheStartOfTheRowBelow)
+{
+    constexpr QSizeF kScreen(3840, 2160);
+    const auto at = [&](const QString& text, double x, double y, double w) {
+        RecognizedText made{text, QRectF(x / 3840, y / 2160, w / 3840, 26.0 / 2160), {}};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            made.characterBoxes.emplace_back((x + w * double(i) / double(text.size())) / 3840, y / 2160,
+                                             w / double(text.size()) / 3840, 26.0 / 2160);
+        }
+        return made;
+    };
+    constexpr double kAdvance = 16.6;
+    const auto boxOf = [](const SecretSighting& sighting) {
+        return QRectF(sighting.rect.x() * 3840, sighting.rect.y() * 2160, sighting.rect.width() * 3840,
+                      sighting.rect.height() * 2160);
+    };
+    const QString upper = QStringLiteral("id_token=eyJhbGci0iJIUZIANiISInNR5cCI6IkpXVCI9,.eyIZdMWILOLL40DQyIiwibmFtZ");
+    const QString lower = QStringLiteral("FOIjOXNZY2MDAWMDAWfQ.GPZEyoL8EsaJd_wyXxQPp");
+    struct Row {
+        const char* name;
+        bool margin;     // another row of the column ends at the margin
+        double upperEnd; // where the upper row's text ends
+        bool goesOn;
+    };
+    const Row rows[] = {
+        {"the margin shown", true, 45 + 102 * kAdvance, true},
+        {"no margin shown", false, 45 + 102 * kAdvance, false},
+        {"the value short of the margin", true, 45 + 90 * kAdvance, false},
+    };
+    for (const Row& row : rows) {
+        std::vector<RecognizedText> pieces = {
+            at(QStringLiteral("import"), 45, 220, 6 * kAdvance),
+            at(upper, 45, 313, row.upperEnd - 45),
+            at(lower, 45, 344, double(lower.size()) * kAdvance),
+            at(QStringLiteral("notes"), 45 + double(lower.size() + 2) * kAdvance, 344, 5 * kAdvance),
+            at(QStringLiteral("timeout"), 45, 375, 7 * kAdvance),
+        };
+        if (row.margin) {
+            pieces.push_back(
+                at(QStringLiteral("OPENAI_API_KEY=sk-proj-t1ICNwRHv5G44SMJtzx71p6APOCEnjCjJUCnNFVEnS5LQERJUFT3T3"
+                                  "BLbkFJjSQW1ZAq78BgTASM6DL"),
+                   45, 96, 102 * kAdvance));
+            pieces.push_back(at(QStringLiteral("1tzpKTJIF29LD_-TGJT5LPOn46NT"), 45, 127, 28 * kAdvance));
+        }
+        // Ink wherever a piece stands.
+        const SecretScanner::Marks inked = [&](const QRectF& region) {
+            return std::any_of(pieces.begin(), pieces.end(),
+                               [&](const RecognizedText& piece) { return piece.box.intersects(region); });
+        };
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kScreen, {}, {}, inked);
+        // Over the row below, from its start: how far masks reach.
+        double reach = 0;
+        for (const SecretSighting& sighting : seen) {
+            const QRectF box = boxOf(sighting);
+            if (box.top() < 344 + 13 && box.bottom() > 344 + 13 && box.left() <= 45) {
+                reach = std::max(reach, box.right());
+            }
+        }
+        if (row.goesOn) {
+            EXPECT_GE(reach, 45 + double(lower.size()) * kAdvance) << row.name;
+            EXPECT_LT(reach, 45 + double(lower.size() + 2) * kAdvance) << row.name;
+        } else {
+            EXPECT_EQ(reach, 0) << row.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorlen
