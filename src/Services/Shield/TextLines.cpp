@@ -465,6 +465,28 @@ qsizetype throughPrecedingPiece(const AssembledLine& line, qsizetype start)
     return start;
 }
 
+// The start of a random-looking string found inside a word, moved back to the word's start over letters and the
+// signs recognition reads letters of a small face as ("thub_pat_VgKTF@m?mYMS…" of a token, the string found from
+// "mYMS" on): the detector's run stopped at the misread sign, the token did not. A name's "=" or ":", a quote, a
+// slash, a full stop or a blank ends the word.
+qsizetype throughMisreadSigns(const AssembledLine& line, qsizetype start)
+{
+    static const QString kMisread = QStringLiteral("@?!|(){}[]$&%");
+    const GraphemeText text(line.text);
+    qsizetype moved = start;
+    bool sign = false;
+    while (moved > 0) {
+        const QString character = text.at(moved - 1);
+        const bool misread = character.size() == 1 && kMisread.contains(character.front());
+        if (!isWordChar(character) && !misread) {
+            break;
+        }
+        sign = sign || misread;
+        --moved;
+    }
+    return sign ? moved : start;
+}
+
 // Where the text of a row below a wrapped one starts: after the marks read left of the column's left edge `left` (a
 // window's edge beside the row read as a "|" or a quote, alone or stuck to the row's first word), which no wrapped
 // text starts with. A character of the line's text.
@@ -1063,6 +1085,12 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
             end > finding.to) {
             match.text += SecretDetector::foldConfusables(text.mid(finding.to, end));
             finding.to = end;
+        }
+        if (match.kind == SecretKind::highEntropy && !finding.byPieces) {
+            if (const qsizetype start = throughMisreadSigns(line, finding.from); start < finding.from) {
+                match.text = SecretDetector::foldConfusables(text.mid(start, finding.from)) + match.text;
+                finding.from = start;
+            }
         }
         if (const qsizetype start = throughPrecedingPiece(line, finding.from); start < finding.from) {
             match.text = SecretDetector::foldConfusables(text.mid(start, finding.from)) + match.text;

@@ -640,5 +640,52 @@ TEST(TextLinesTest, ATokenMisreadAcrossAWrapGoesOnAtTheStartOfTheRowBelow)
     }
 }
 
+// Terminus at 14 pixels: recognition read letters of a fine-grained token as signs ("…VgKTF@m?mYMS…") and cut its
+// first letters off into the word before ("GITHUB_TOKEN=gi" "thub_pat_…"), so the detector found only the random run
+// after the last sign. The mask starts where the token does; a word past a blank before it stays open.
+TEST(TextLinesTest, ARandomRunAfterMisreadSignsIsMaskedFromItsWordsStart)
+{
+    constexpr QSizeF kScreen(1920, 1080);
+    constexpr double kAdvance = 6.2;
+    const auto at = [&](const QString& text, double x) {
+        const double w = kAdvance * double(text.size());
+        RecognizedText made{text, QRectF(x / 1920, 75.5 / 1080, w / 1920, 15.0 / 1080), {}};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            made.characterBoxes.emplace_back((x + w * double(i) / double(text.size())) / 1920, 75.5 / 1080,
+                                             w / double(text.size()) / 1920, 15.0 / 1080);
+        }
+        return made;
+    };
+    const QString token = QStringLiteral("thub_pat_VgKTF@m?mYMSNTcHNCge83_zV2o0GWogDnAkI");
+    struct Row {
+        const char* name;
+        std::vector<RecognizedText> pieces;
+        double maskFrom; // the mask starts at or left of this
+        double openTo;   // and right of this
+    };
+    const double tokenLeft = 100 + kAdvance * 15 + 1.5; // less than a blank after the name's piece
+    const Row rows[] = {
+        {"the token's first letters cut off into the name",
+         {at(QStringLiteral("export"), 44), at(QStringLiteral("GITHUB_TOKEN=gi"), 100), at(token, tokenLeft)},
+         100 + kAdvance * 13,
+         100 + kAdvance * 12},
+        {"a word before it past a blank",
+         {at(QStringLiteral("export"), 44), at(QStringLiteral("note!"), 100), at(token, 100 + kAdvance * 6)},
+         100 + kAdvance * 6,
+         100 + kAdvance * 5},
+    };
+    for (const Row& row : rows) {
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(row.pieces, kScreen, {});
+        const auto found = std::find_if(seen.begin(), seen.end(), [](const SecretSighting& sighting) {
+            return sighting.text.contains(QStringLiteral("mYMSNTcHNCge83"));
+        });
+        ASSERT_NE(found, seen.end()) << row.name;
+        // Without the padding: where the text under the mask starts.
+        const double left = found->rect.left() * 1920 + std::max(0.18 * found->rect.height() * 1080 / 1.2, 3.0);
+        EXPECT_LE(left, row.maskFrom + 1) << row.name;
+        EXPECT_GT(left, row.openTo) << row.name;
+    }
+}
+
 } // namespace
 } // namespace vorlen
