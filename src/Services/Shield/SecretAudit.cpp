@@ -232,9 +232,9 @@ std::vector<QRectF> solidBlocks(const QImage& grey, const QRectF& ink)
     return blocks;
 }
 
-// How much larger than the output the unmasked frames are rendered to be read: as large as the recording shows
-// its screen. Styled padding shrinks the screen in the render, and small text (a bitmap face) that reads in the
-// recording may not read there while a person still reads it. At most twice the output's width.
+// How much larger than the output the unmasked frames are rendered once more to be read: as large as the recording
+// shows its screen. Styled padding shrinks the screen in the render, and small text (a bitmap face) that reads in
+// the recording may not read there while a person still reads it. At most twice the output's width.
 double readScale(const Project& project, int renderWidth)
 {
     if (!project.recording || renderWidth <= 0) {
@@ -245,21 +245,23 @@ double readScale(const Project& project, int renderWidth)
     return shown > 0 && recorded > shown ? std::min(recorded / shown, 2.0) : 1.0;
 }
 
-// Whether `unmasked` is the frame `output` shows, rendered `readWidth` wide (give or take the renderer's rounding
-// to even sizes) or at the output's own size.
-bool readAlike(const QImage& unmasked, const QImage& output, int readWidth)
+// Whether `larger` is the frame `output` shows, rendered `width` wide (give or take the renderer's rounding to even
+// sizes).
+bool renderedAlike(const QImage& larger, const QImage& output, int width)
 {
-    if (unmasked.isNull() || output.isNull()) {
+    if (larger.isNull() || output.isNull() || std::abs(larger.width() - width) > 2) {
         return false;
     }
-    if (unmasked.size() == output.size()) {
-        return true;
-    }
-    if (std::abs(unmasked.width() - readWidth) > 2) {
-        return false;
-    }
-    const double height = double(output.height()) * unmasked.width() / output.width();
-    return std::abs(unmasked.height() - height) <= 2;
+    const double height = double(output.height()) * larger.width() / output.width();
+    return std::abs(larger.height() - height) <= 2;
+}
+
+// A finding told by a format of its own (a service's token, a web token, a key, a URL's credentials, a card), not
+// by its look alone or by the name it is assigned to: recognition's misreads of a resampled picture make the latter
+// of plain words ("Bearer" read as "Bea!" after "Authorization:") and digests.
+bool toldByFormat(SecretKind kind)
+{
+    return kind != SecretKind::envValue && kind != SecretKind::highEntropy && kind != SecretKind::phone;
 }
 
 } // namespace
@@ -436,7 +438,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
         bool unmaskedRendered = false;
         const auto renderUnmasked = [&]() -> Result<void> {
             if (!unmaskedRendered && compares) {
-                Result<std::vector<QImage>> rendered = frames.unmasked(batch, readWidth);
+                Result<std::vector<QImage>> rendered = frames.unmasked(batch, renderWidth);
                 if (!rendered) {
                     return rendered.error();
                 }
@@ -448,6 +450,15 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
         if (const Result<void> rendered = renderUnmasked(); !rendered) {
             return rendered.error();
         }
+        // The unmasked frames at the recording's own scale, where the render shows the screen smaller.
+        std::vector<QImage> larger;
+        if (compares && readWidth > renderWidth + 2) {
+            Result<std::vector<QImage>> rendered = frames.unmasked(batch, readWidth);
+            if (!rendered) {
+                return rendered.error();
+            }
+            larger = std::move(rendered.value());
+        }
         for (size_t i = 0; i < batch.size(); ++i) {
             const double time = batch[i];
             if (i >= output.value().size() || output.value()[i].isNull()) {
@@ -457,16 +468,6 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             const QImage& picture = output.value()[i];
             const QSizeF size(picture.width(), picture.height());
             bool unread = false;
-            // The unmasked frame is read at its own scale; what is found there is placed on the output's pixels.
-            const bool readable = i < unmasked.size() && readAlike(unmasked[i], picture, readWidth);
-            const double sx = readable ? unmasked[i].width() / size.width() : 1;
-            const double sy = readable ? unmasked[i].height() / size.height() : 1;
-            const auto toOutput = [sx, sy](const QRectF& r) {
-                return QRectF(r.x() / sx, r.y() / sy, r.width() / sx, r.height() / sy);
-            };
-            const auto toRead = [sx, sy](const QRectF& r) {
-                return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
-            };
             // The masks shown here and where.
             std::vector<std::pair<QRectF, const Overlay*>> shown;
             for (const Overlay* overlay : masking) {
@@ -500,20 +501,28 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             bool beneathRead = false;
             QRect band; // the rows read in the unmasked frame
             if (compares) {
-                if (!readable) {
+                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
                     unread = true;
                 } else {
                     band = picture.rect();
-                    const QImage& rows = unmasked[i];
-                    const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
-                    const Result<std::vector<SecretSighting>> under =
-                        SecretScanner::read(*recognizer.value(), rows, options);
-                    if (!under) {
-                        unread = true;
-                    } else {
-                        beneathRead = true;
+                    // Reads `rows` (the unmasked frame, at the output's size or larger) into `beneath`, in pixels
+                    // of the output; `formatOnly`: only findings told by a format, and none where one was read.
+                    const auto readBeneath = [&](const QImage& rows, bool formatOnly) -> bool {
+                        const double sx = rows.width() / size.width();
+                        const double sy = rows.height() / size.height();
+                        const auto toOutput = [sx, sy](const QRectF& r) {
+                            return QRectF(r.x() / sx, r.y() / sy, r.width() / sx, r.height() / sy);
+                        };
+                        const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
+                        const Result<std::vector<SecretSighting>> under =
+                            SecretScanner::read(*recognizer.value(), rows, options);
+                        if (!under) {
+                            return false;
+                        }
+                        const size_t before = beneath.size();
                         for (const SecretSighting& sighting : under.value()) {
-                            if (allowed.contains(sighting.fingerprint)) {
+                            if (allowed.contains(sighting.fingerprint) ||
+                                (formatOnly && !toldByFormat(sighting.kind))) {
                                 continue;
                             }
                             const QRectF read = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
@@ -536,7 +545,23 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                                  masks.contains(SecretDetector::fingerprint(sighting.text.mid(1))))) {
                                 slack += ink.width() / sx / static_cast<double>(sighting.text.size());
                             }
-                            beneath.push_back({sighting, toOutput(ink), slack, std::move(blocks)});
+                            const QRectF placed = toOutput(ink);
+                            if (formatOnly &&
+                                std::any_of(beneath.begin(), beneath.begin() + std::ptrdiff_t(before),
+                                            [&](const Beneath& seen) { return seen.ink.intersects(placed); })) {
+                                continue;
+                            }
+                            beneath.push_back({sighting, placed, slack, std::move(blocks)});
+                        }
+                        return true;
+                    };
+                    if (!readBeneath(unmasked[i], false)) {
+                        unread = true;
+                    } else {
+                        beneathRead = true;
+                        if (i < larger.size() && renderedAlike(larger[i], picture, readWidth) &&
+                            !readBeneath(larger[i], true)) {
+                            unread = true;
                         }
                     }
                 }
@@ -567,17 +592,14 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 const QRect rows = under->ink.adjusted(0, -0.6 * under->ink.height(), 0, 0.6 * under->ink.height())
                                        .toAlignedRect()
                                        .intersected(band);
-                const QRect line = toRead(QRectF(band.left(), rows.top(), band.width(), rows.height()))
-                                       .toAlignedRect()
-                                       .intersected(unmasked[i].rect());
+                const QRect line(band.left(), rows.top(), band.width(), rows.height());
                 const Result<std::vector<SecretSighting>> again =
-                    rows.isEmpty() || line.isEmpty()
-                        ? Result<std::vector<SecretSighting>>(std::vector<SecretSighting>{})
-                        : SecretScanner::read(*recognizer.value(), unmasked[i].copy(line), options);
+                    line.isEmpty() ? Result<std::vector<SecretSighting>>(std::vector<SecretSighting>{})
+                                   : SecretScanner::read(*recognizer.value(), unmasked[i].copy(line), options);
                 const QSizeF lineSize(line.width(), line.height());
                 const bool confirmed =
                     !again || std::any_of(again.value().begin(), again.value().end(), [&](const SecretSighting& seen) {
-                        return toOutput(textBox(seen.rect, lineSize).translated(line.topLeft())).intersects(under->ink);
+                        return textBox(seen.rect, lineSize).translated(line.topLeft()).intersects(under->ink);
                     });
                 under = confirmed ? under + 1 : beneath.erase(under);
             }
@@ -633,12 +655,12 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 if (const Result<void> rendered = renderUnmasked(); !rendered) {
                     return rendered.error();
                 }
-                if (!readable) {
+                if (i >= unmasked.size() || unmasked[i].size() != picture.size()) {
                     return false;
                 }
-                const QRect rows = toRead(QRectF(0, text.top() - text.height(), size.width(), 3 * text.height()))
+                const QRect rows = QRectF(0, text.top() - text.height(), size.width(), 3 * text.height())
                                        .toAlignedRect()
-                                       .intersected(unmasked[i].rect());
+                                       .intersected(picture.rect());
                 if (rows.isEmpty()) {
                     return false;
                 }
@@ -649,7 +671,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                 }
                 const QSizeF rowsSize(rows.width(), rows.height());
                 return std::none_of(there.value().begin(), there.value().end(), [&](const SecretSighting& secret) {
-                    return toOutput(textBox(secret.rect, rowsSize).translated(rows.topLeft())).intersects(text);
+                    return textBox(secret.rect, rowsSize).translated(rows.topLeft()).intersects(text);
                 });
             };
             std::vector<QRectF> readBoxes;
