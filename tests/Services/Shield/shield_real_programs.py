@@ -284,7 +284,7 @@ SCENES += [
     Scene("dark-liberation20-4k-urxvt-cat-wrapped-tails", (3840, 2160), "Liberation Mono", 20, "dark", "cat",
           [WRAPPED_PROJECT, COMMIT, WRAPPED_JWT, UUID, EDGE_SLACK], terminal="urxvt"),
     Scene("dark-terminus14-less-tails", (1920, 1080), "Terminus", 14, "dark", "less",
-          [WRAPPED_PAT, SHA256, EDGE_SLACK, UUID, EDGE_PAT], export="start"),
+          [WRAPPED_PAT, SHA256, EDGE_SLACK, UUID, EDGE_PAT]),
 ]
 
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
