@@ -232,6 +232,38 @@ std::vector<QRectF> solidBlocks(const QImage& grey, const QRectF& ink)
     return blocks;
 }
 
+// How much larger than the output the unmasked frames are rendered once more to be read: as large as the recording
+// shows its screen. Styled padding shrinks the screen in the render, and small text (a bitmap face) that reads in
+// the recording may not read there while a person still reads it. At most twice the output's width.
+double readScale(const Project& project, int renderWidth)
+{
+    if (!project.recording || renderWidth <= 0) {
+        return 1;
+    }
+    const double shown = canvasRect(QRectF(0, 0, 1, 1), project).width() * renderWidth;
+    const double recorded = project.recording->pixelSize().width();
+    return shown > 0 && recorded > shown ? std::min(recorded / shown, 2.0) : 1.0;
+}
+
+// Whether `larger` is the frame `output` shows, rendered `width` wide (give or take the renderer's rounding to even
+// sizes).
+bool renderedAlike(const QImage& larger, const QImage& output, int width)
+{
+    if (larger.isNull() || output.isNull() || std::abs(larger.width() - width) > 2) {
+        return false;
+    }
+    const double height = double(output.height()) * larger.width() / output.width();
+    return std::abs(larger.height() - height) <= 2;
+}
+
+// A finding told by a format of its own (a service's token, a web token, a key, a URL's credentials, a card), not
+// by its look alone or by the name it is assigned to: recognition's misreads of a resampled picture make the latter
+// of plain words ("Bearer" read as "Bea!" after "Authorization:") and digests.
+bool toldByFormat(SecretKind kind)
+{
+    return kind != SecretKind::envValue && kind != SecretKind::highEntropy && kind != SecretKind::phone;
+}
+
 } // namespace
 
 std::vector<double> auditTimes(const Project& project, std::optional<double> every)
@@ -386,6 +418,7 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
             masking.push_back(&overlay);
         }
     }
+    const int readWidth = static_cast<int>(std::ceil(renderWidth * readScale(project, renderWidth)));
     Result<std::unique_ptr<TextRecognizer>> recognizer = recognizers.make();
     if (!recognizer) {
         return recognizer.error();
@@ -416,6 +449,15 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
         };
         if (const Result<void> rendered = renderUnmasked(); !rendered) {
             return rendered.error();
+        }
+        // The unmasked frames at the recording's own scale, where the render shows the screen smaller.
+        std::vector<QImage> larger;
+        if (compares && readWidth > renderWidth + 2) {
+            Result<std::vector<QImage>> rendered = frames.unmasked(batch, readWidth);
+            if (!rendered) {
+                return rendered.error();
+            }
+            larger = std::move(rendered.value());
         }
         for (size_t i = 0; i < batch.size(); ++i) {
             const double time = batch[i];
@@ -463,16 +505,24 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                     unread = true;
                 } else {
                     band = picture.rect();
-                    const QImage& rows = unmasked[i];
-                    const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
-                    const Result<std::vector<SecretSighting>> under =
-                        SecretScanner::read(*recognizer.value(), rows, options);
-                    if (!under) {
-                        unread = true;
-                    } else {
-                        beneathRead = true;
+                    // Reads `rows` (the unmasked frame, at the output's size or larger) into `beneath`, in pixels
+                    // of the output; `formatOnly`: only findings told by a format, and none where one was read.
+                    const auto readBeneath = [&](const QImage& rows, bool formatOnly) -> bool {
+                        const double sx = rows.width() / size.width();
+                        const double sy = rows.height() / size.height();
+                        const auto toOutput = [sx, sy](const QRectF& r) {
+                            return QRectF(r.x() / sx, r.y() / sy, r.width() / sx, r.height() / sy);
+                        };
+                        const QImage rowsGrey = rows.convertToFormat(QImage::Format_Grayscale8);
+                        const Result<std::vector<SecretSighting>> under =
+                            SecretScanner::read(*recognizer.value(), rows, options);
+                        if (!under) {
+                            return false;
+                        }
+                        const size_t before = beneath.size();
                         for (const SecretSighting& sighting : under.value()) {
-                            if (allowed.contains(sighting.fingerprint)) {
+                            if (allowed.contains(sighting.fingerprint) ||
+                                (formatOnly && !toldByFormat(sighting.kind))) {
                                 continue;
                             }
                             const QRectF read = textBox(sighting.rect, QSizeF(rows.width(), rows.height()));
@@ -483,9 +533,9 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                             const QRectF ink = word ? widestWord(rowsGrey, row) : row;
                             std::vector<QRectF> blocks = solidBlocks(rowsGrey, ink);
                             for (QRectF& block : blocks) {
-                                block.translate(band.left(), band.top());
+                                block = toOutput(block);
                             }
-                            double slack = std::max(0.35 * read.height(), 3.0);
+                            double slack = std::max(0.35 * read.height() / sy, 3.0);
                             // Recognition may read the quote or the cursor beside a secret as one more letter of
                             // it ("river!4668Kq1"): the mask over the secret itself leaves that letter open,
                             // unless a blank parts it from the secret and its ink is left out already.
@@ -493,10 +543,25 @@ Result<AuditReport> audit(const Project& project, const std::vector<double>& tim
                                 sighting.text.size() > 1 &&
                                 (masks.contains(SecretDetector::fingerprint(sighting.text.chopped(1))) ||
                                  masks.contains(SecretDetector::fingerprint(sighting.text.mid(1))))) {
-                                slack += ink.width() / static_cast<double>(sighting.text.size());
+                                slack += ink.width() / sx / static_cast<double>(sighting.text.size());
                             }
-                            beneath.push_back(
-                                {sighting, ink.translated(band.left(), band.top()), slack, std::move(blocks)});
+                            const QRectF placed = toOutput(ink);
+                            if (formatOnly &&
+                                std::any_of(beneath.begin(), beneath.begin() + std::ptrdiff_t(before),
+                                            [&](const Beneath& seen) { return seen.ink.intersects(placed); })) {
+                                continue;
+                            }
+                            beneath.push_back({sighting, placed, slack, std::move(blocks)});
+                        }
+                        return true;
+                    };
+                    if (!readBeneath(unmasked[i], false)) {
+                        unread = true;
+                    } else {
+                        beneathRead = true;
+                        if (i < larger.size() && renderedAlike(larger[i], picture, readWidth) &&
+                            !readBeneath(larger[i], true)) {
+                            unread = true;
                         }
                     }
                 }

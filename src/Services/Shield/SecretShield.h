@@ -120,8 +120,9 @@ using MaskPlacer = std::function<std::optional<QRectF>(double time, QSize size, 
 // What the audit looks at.
 struct AuditFrames {
     FrameRenderer output; // the frames as exported
-    // The same frames with every mask left out, at the same size; with `place`, every mask's box in `output` is
-    // held against it. Either empty: boxes are not compared, and every time where a mask is active is unread.
+    // The same frames with every mask left out, at the width asked for: the output's, and more where the render
+    // shows the screen smaller than it was recorded; with `place`, every mask's box in `output` is held against it.
+    // Either empty: boxes are not compared, and every time where a mask is active is unread.
     FrameRenderer unmasked;
     MaskPlacer place;
 };
@@ -146,6 +147,9 @@ FrameRenderer movieFrames(const QString& path);
 // a string called random by its look alone counts only when its rows, read again on their own, show a secret there
 // too. A leak always comes from text that was read. A time that could not be checked in full goes into `unread`,
 // never counted clean.
+// Where the output shows the screen smaller than it was recorded (styled padding), the unmasked frames are read once
+// more, rendered wider (up to twice), at the recording's own scale: the findings told by a format of their own read
+// there and nowhere at the output's size must lie under the masks too.
 // Fails with the renderer's error and with the recognizer's error when recognition cannot start. `width` absent:
 // the canvas width, at most 3840.
 [[nodiscard]] Result<AuditReport> audit(const Project& project, const std::vector<double>& times,

@@ -190,6 +190,31 @@ QRectF lineBox(const AssembledLine& line)
     return box;
 }
 
+// `box` (of a finding on line `index`) kept out of the rows above and below it. Recognition's box of a word may
+// reach into the next row (a web token's middle row read 22 pixels tall at a pitch of 19, down over the tops of
+// the letters below) and its mask then hides a part of that row too. Where the box is taller than the box of a line
+// that stands over or under it and reaches into it, its edge there moves to the middle of the two boxes' overlap;
+// a box no taller than its neighbour's is left whole, as the neighbour's is the one that reached too far. Marks
+// smaller than half its height are no row.
+QRectF withinRow(QRectF box, const std::vector<AssembledLine>& lines, size_t index)
+{
+    const QRectF own = box;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        const QRectF other = lineBox(lines[j]);
+        if (j == index || other.right() <= own.left() || own.right() <= other.left() ||
+            other.height() < 0.5 * own.height() || !(own.height() > other.height())) {
+            continue;
+        }
+        const double middle = own.center().y();
+        if (other.top() > middle && other.top() < box.bottom()) {
+            box.setBottom((other.top() + own.bottom()) / 2);
+        } else if (other.bottom() < middle && other.bottom() > box.top()) {
+            box.setTop((own.top() + other.bottom()) / 2);
+        }
+    }
+    return box;
+}
+
 // The box of a line as a line of a key block. Recognition turns the dashes of a marker into stray pieces, which
 // may reach far to the side; a marker line is placed by its words.
 QRectF keyLineBox(const AssembledLine& line, SecretDetector::KeyLine role)
@@ -438,6 +463,28 @@ qsizetype throughPrecedingPiece(const AssembledLine& line, qsizetype start)
         return before.offset + preceding.size() - run;
     }
     return start;
+}
+
+// The start of a random-looking string found inside a word, moved back to the word's start over letters and the
+// signs recognition reads letters of a small face as ("thub_pat_VgKTF@m?mYMS…" of a token, the string found from
+// "mYMS" on): the detector's run stopped at the misread sign, the token did not. A name's "=" or ":", a quote, a
+// slash, a full stop or a blank ends the word.
+qsizetype throughMisreadSigns(const AssembledLine& line, qsizetype start)
+{
+    static const QString kMisread = QStringLiteral("@?!|(){}[]$&%");
+    const GraphemeText text(line.text);
+    qsizetype moved = start;
+    bool sign = false;
+    while (moved > 0) {
+        const QString character = text.at(moved - 1);
+        const bool misread = character.size() == 1 && kMisread.contains(character.front());
+        if (!isWordChar(character) && !misread) {
+            break;
+        }
+        sign = sign || misread;
+        --moved;
+    }
+    return sign ? moved : start;
 }
 
 // Where the text of a row below a wrapped one starts: after the marks read left of the column's left edge `left` (a
@@ -914,6 +961,43 @@ std::optional<QRectF> tailBelow(const std::vector<AssembledLine>& lines, size_t 
     return QRectF(row.left(), top, (static_cast<double>(rest) + 0.3) * advance, read.height());
 }
 
+// Where a token of no known length that its row's end cut goes on, on a row a terminal or an editor surely wrapped
+// (wrappedOnto, a margin shown): the start of the row below, up to its first blank. Recognition may misread the
+// token so that no format joins its two rows (a web token's "9." read as "9,." and its second part's "eyJ" as
+// "eyI": a value assigned to a name, up to the comma, on the upper row alone); the mask over the upper row reaches
+// its end (`right`), and the token's run goes on below. Nothing where the mask stops short of the row's end, nor
+// where one of `findings` starts the row below already.
+std::optional<QRectF> runOnBelow(const std::vector<AssembledLine>& lines, const std::vector<Found>& findings,
+                                 size_t index, double right, double advance, const Marks& marked)
+{
+    std::vector<QRectF> boxes;
+    for (const AssembledLine& line : lines) {
+        boxes.push_back(lineBox(line));
+    }
+    if (advance <= 0 || right < boxes[index].right() - 0.5 * advance) {
+        return std::nullopt;
+    }
+    const std::optional<Wrap> wrap = wrappedOnto(lines, boxes, index);
+    if (!wrap || !wrap->sure) {
+        return std::nullopt;
+    }
+    if (std::any_of(findings.begin(), findings.end(),
+                    [&](const Found& finding) { return finding.line == wrap->below && finding.from <= wrap->start; })) {
+        return std::nullopt;
+    }
+    const AssembledLine& below = lines[wrap->below];
+    const qsizetype to = wordEnd(below, wrap->start, advance, marked);
+    if (to <= wrap->start) {
+        return std::nullopt;
+    }
+    QRectF box = rangeBoxes(below, wrap->start, to).first;
+    if (box.isNull()) {
+        return std::nullopt;
+    }
+    box.setLeft(std::min(box.left(), boxes[index].left()));
+    return box;
+}
+
 } // namespace
 
 std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces, QSizeF size,
@@ -1002,6 +1086,12 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
             match.text += SecretDetector::foldConfusables(text.mid(finding.to, end));
             finding.to = end;
         }
+        if (match.kind == SecretKind::highEntropy && !finding.byPieces) {
+            if (const qsizetype start = throughMisreadSigns(line, finding.from); start < finding.from) {
+                match.text = SecretDetector::foldConfusables(text.mid(start, finding.from)) + match.text;
+                finding.from = start;
+            }
+        }
         if (const qsizetype start = throughPrecedingPiece(line, finding.from); start < finding.from) {
             match.text = SecretDetector::foldConfusables(text.mid(start, finding.from)) + match.text;
             finding.from = start;
@@ -1010,7 +1100,7 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (matchRect.isNull()) {
             continue;
         }
-        QRectF box = finding.byPieces ? unite(matchRect, lineRect) : matchRect;
+        QRectF box = withinRow(finding.byPieces ? unite(matchRect, lineRect) : matchRect, lines, finding.line);
         if (finding.left >= 0 && finding.left < box.left()) {
             box.setLeft(finding.left);
         }
@@ -1023,6 +1113,9 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
                 if (!finding.byPieces && finding.left < 0) {
                     wrappedTail =
                         tailBelow(lines, finding.line, matchRect, box.right(), grid->advance, match.text, inked);
+                    if (!wrappedTail && SecretPatterns::tokenLength(match.text) <= 0) {
+                        wrappedTail = runOnBelow(lines, findings, finding.line, box.right(), grid->advance, marked);
+                    }
                 }
             }
         }
@@ -1056,8 +1149,9 @@ std::vector<SecretSighting> sightings(const std::vector<RecognizedText>& pieces,
         if (wrappedTail) {
             // Its own text (the read characters' last ones), so that the tracker follows it as a part of its own.
             const int fixed = SecretPatterns::tokenLength(match.text);
-            found.emplace_back(match.kind, QStringLiteral("…") + match.text.right(std::min<qsizetype>(fixed / 4, 12)),
-                               padded(*wrappedTail, *wrappedTail, size), match.confidence, match.label);
+            found.emplace_back(
+                match.kind, QStringLiteral("…") + match.text.right(fixed > 0 ? std::min<qsizetype>(fixed / 4, 12) : 8),
+                padded(*wrappedTail, *wrappedTail, size), match.confidence, match.label);
             onRow.push_back(lines.size());
         }
     }

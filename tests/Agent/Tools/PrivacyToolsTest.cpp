@@ -25,6 +25,11 @@ using fixtures::memberAt;
 using fixtures::numberAt;
 using fixtures::text;
 
+// Text small enough, and padding wide enough, that the render shows the screen's text at some 5 pixels: it reads
+// at the recording's scale and no more in the render.
+constexpr int kSmallText = 9;
+constexpr double kSmallPadding = 0.25;
+
 // The demo with its screen recording replaced by 2 s of a terminal holding four secrets, each masked (accepted)
 // from the box it was drawn in.
 class PrivacyToolsTest : public testing::Test {
@@ -121,6 +126,48 @@ TEST_F(PrivacyToolsTest, TheAuditOfAnExportReportsTheMaskItLacks)
         QStringLiteral("audit_redactions"),
         JSONValue::object({{"project", bundle_}, {"file", root_.filePath(QStringLiteral("none.mp4"))}}));
     EXPECT_FALSE(nowhere);
+}
+
+// The render audit reads what a mask leaves open at the recording's own scale: styled padding shrinks the screen in
+// the render, small text then reads there no more, yet a person reads it. With the Google key's mask taken out of a
+// small-font recording, the audit of the render is not clean and names that key, never the ones still masked.
+TEST_F(PrivacyToolsTest, TheRenderAuditReadsSmallTextAtTheRecordingsScale)
+{
+    const QString google = QStringLiteral("AIzaYUxHhDudNAiwq4DNRM-B3XVvrbl9GSOFf2I");
+    const ScreenFixture screen =
+        drawScreen({{QStringLiteral("$ cat settings.toml"), {}, {}},
+                    {QStringLiteral("maps_key = "), google, {}},
+                    {QStringLiteral("token: "), QStringLiteral("ghp_oQP2fqAEh8pOwFAuMLjPgEPq4z7iIvkS268w"), {}}},
+                   kSmallText, ScreenTheme::dark, QSize(960, 540));
+    ASSERT_TRUE(writeScreenMovie(QDir(bundle_).filePath(QStringLiteral("small.mp4")), 20, 10,
+                                 [&](int) { return screen.image; }));
+    fixtures::changeProject(bundle_, [&](Project& project) {
+        project.recording->screenFile = QStringLiteral("small.mp4");
+        project.background.padding = kSmallPadding;
+        project.overlays.clear();
+        for (const PlantedSecret& secret : screen.secrets) {
+            if (secret.text == google) {
+                continue;
+            }
+            Redaction redaction(SecretKind::apiKey, SecretDetector::mask(secret.text, SecretKind::apiKey),
+                                SecretDetector::fingerprint(secret.text), 0, 2,
+                                {RedactionKey{0, CGRectCodable(secret.box.adjusted(-0.004, -0.008, 0.004, 0.008))}});
+            redaction.status = RedactionStatus::accepted;
+            project.overlays.push_back(SecretShield::overlay(redaction, project));
+        }
+    });
+    const JSONValue leaky = audit({});
+    EXPECT_FALSE(flagAt(leaky, "clean")) << leaky.compact().constData();
+    const JSONValue::Array* leaks = memberAt(leaky, "leaks").arrayValue();
+    ASSERT_NE(leaks, nullptr) << leaky.compact().constData();
+    ASSERT_FALSE(leaks->empty()) << leaky.compact().constData();
+    for (const JSONValue& leak : *leaks) {
+        // Its preview starts as the key does; at this size an "I" may read as an "l".
+        EXPECT_EQ(fixtures::stringAt(leak, "preview").left(4).replace(u'l', u'I'), google.left(4))
+            << leak.compact().constData();
+        EXPECT_FALSE(leak["overlayId"]) << leak.compact().constData();
+    }
+    EXPECT_FALSE(leaky.compact().contains(google.toUtf8()));
 }
 
 // Without reading the output the audit never says clean.

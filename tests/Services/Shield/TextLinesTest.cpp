@@ -519,5 +519,173 @@ TEST(TextLinesTest, AKnownLengthTokenCutByItsRowsEndGoesOnBelow)
     }
 }
 
+// Rows of a log at a pitch of 19 pixels (1080p), as recognition read them off a streamed log: the box of a token's
+// row read taller than its row, reaching down over the tops of the letters below (or up into the row above). Its
+// mask stays within its row and the padding, and still covers the row's own cell; a row read no taller than the one
+// that reaches into it keeps its whole box.
+TEST(TextLinesTest, ATokensMaskStaysOnItsRowWhereItsBoxReachesIntoTheNext)
+{
+    constexpr QSizeF kScreen(1920, 1080);
+    constexpr double kPitch = 19;
+    const auto at = [&](const QString& text, double x, double y, double w, double h) {
+        RecognizedText made{text, QRectF(x / 1920, y / 1080, w / 1920, h / 1080), {}};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            made.characterBoxes.emplace_back((x + w * double(i) / double(text.size())) / 1920, y / 1080,
+                                             w / double(text.size()) / 1920, h / 1080);
+        }
+        return made;
+    };
+    const QString jwt = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiI0MiJ9.Xq3vN8kT2pL7wR5yB1mZ4c");
+    struct Row {
+        const char* name;
+        double top, height;           // the token's box as read
+        double aboveBottom, belowTop; // the boxes of the rows above and below it
+        double cellTop, cellBottom;   // the token's row: what its mask must cover
+    };
+    const Row rows[] = {
+        {"its box down into the row below", 974.5, 22.5, 971.5, 990, 974.5, 990.5},
+        {"its box up into the row above", 969, 22.5, 975, 994.5, 978, 991.5},
+        {"a box no taller than the one that reaches into it", 974.5, 16, 971.5, 986, 974.5, 990.5},
+    };
+    for (const Row& row : rows) {
+        const double belowHeight = row.height > 16 ? 20.5 : 22.5;
+        const std::vector<RecognizedText> pieces = {
+            at(QStringLiteral("2026-12-14T05:28:32.940Z"), 964, row.aboveBottom - 16, 238, 16),
+            at(QStringLiteral("DEBUG"), 1214, row.aboveBottom - 16, 48, 16),
+            at(QStringLiteral("session=") + jwt, 964, row.top, 8.5 * double(jwt.size() + 8), row.height),
+            at(QStringLiteral("4fwpMeJf36POk6yJV_adQssw5c"), 964, row.belowTop, 257, belowHeight),
+            at(QStringLiteral("path=/api/v2/builds"), 1233, row.belowTop, 188, belowHeight),
+        };
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kScreen, {});
+        const auto token = std::find_if(seen.begin(), seen.end(),
+                                        [&](const SecretSighting& sighting) { return sighting.text.contains(jwt); });
+        ASSERT_NE(token, seen.end()) << row.name;
+        const QRectF mask(token->rect.x() * 1920, token->rect.y() * 1080, token->rect.width() * 1920,
+                          token->rect.height() * 1080);
+        EXPECT_LE(mask.height(), 1.25 * kPitch) << row.name;
+        EXPECT_LE(mask.top(), row.cellTop) << row.name;
+        EXPECT_GE(mask.bottom(), row.cellBottom) << row.name;
+    }
+}
+
+// A terminal at 4K wrapped a long web token onto the next row, and recognition misread it ("9,." for "9.", "eyIZ"
+// for "eyJz"): no format joins the two rows, the upper one holds only a value assigned to "id_token". Its mask
+// reaches the margin; with the margin shown (another row ends there too), the token goes on at the start of the row
+// below, up to the first blank there, and the word after that blank stays open. Without a margin shown, or where
+// the upper row's value stops short of it, the row below is other text.
+TEST(TextLinesTest, ATokenMisreadAcrossAWrapGoesOnAtTheStartOfTheRowBelow)
+{
+    constexpr QSizeF kScreen(3840, 2160);
+    const auto at = [&](const QString& text, double x, double y, double w) {
+        RecognizedText made{text, QRectF(x / 3840, y / 2160, w / 3840, 26.0 / 2160), {}};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            made.characterBoxes.emplace_back((x + w * double(i) / double(text.size())) / 3840, y / 2160,
+                                             w / double(text.size()) / 3840, 26.0 / 2160);
+        }
+        return made;
+    };
+    constexpr double kAdvance = 16.6;
+    const auto boxOf = [](const SecretSighting& sighting) {
+        return QRectF(sighting.rect.x() * 3840, sighting.rect.y() * 2160, sighting.rect.width() * 3840,
+                      sighting.rect.height() * 2160);
+    };
+    const QString upper = QStringLiteral("id_token=eyJhbGci0iJIUZIANiISInNR5cCI6IkpXVCI9,.eyIZdMWILOLL40DQyIiwibmFtZ");
+    const QString lower = QStringLiteral("FOIjOXNZY2MDAWMDAWfQ.GPZEyoL8EsaJd_wyXxQPp");
+    struct Row {
+        const char* name;
+        bool margin;     // another row of the column ends at the margin
+        double upperEnd; // where the upper row's text ends
+        bool goesOn;
+    };
+    const Row rows[] = {
+        {"the margin shown", true, 45 + 102 * kAdvance, true},
+        {"no margin shown", false, 45 + 102 * kAdvance, false},
+        {"the value short of the margin", true, 45 + 90 * kAdvance, false},
+    };
+    for (const Row& row : rows) {
+        std::vector<RecognizedText> pieces = {
+            at(QStringLiteral("import"), 45, 220, 6 * kAdvance),
+            at(upper, 45, 313, row.upperEnd - 45),
+            at(lower, 45, 344, double(lower.size()) * kAdvance),
+            at(QStringLiteral("notes"), 45 + double(lower.size() + 2) * kAdvance, 344, 5 * kAdvance),
+            at(QStringLiteral("timeout"), 45, 375, 7 * kAdvance),
+        };
+        if (row.margin) {
+            pieces.push_back(
+                at(QStringLiteral("OPENAI_API_KEY=sk-proj-t1ICNwRHv5G44SMJtzx71p6APOCEnjCjJUCnNFVEnS5LQERJUFT3T3"
+                                  "BLbkFJjSQW1ZAq78BgTASM6DL"),
+                   45, 96, 102 * kAdvance));
+            pieces.push_back(at(QStringLiteral("1tzpKTJIF29LD_-TGJT5LPOn46NT"), 45, 127, 28 * kAdvance));
+        }
+        // Ink wherever a piece stands.
+        const SecretScanner::Marks inked = [&](const QRectF& region) {
+            return std::any_of(pieces.begin(), pieces.end(),
+                               [&](const RecognizedText& piece) { return piece.box.intersects(region); });
+        };
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(pieces, kScreen, {}, {}, inked);
+        // Over the row below, from its start: how far masks reach.
+        double reach = 0;
+        for (const SecretSighting& sighting : seen) {
+            const QRectF box = boxOf(sighting);
+            if (box.top() < 344 + 13 && box.bottom() > 344 + 13 && box.left() <= 45) {
+                reach = std::max(reach, box.right());
+            }
+        }
+        if (row.goesOn) {
+            EXPECT_GE(reach, 45 + double(lower.size()) * kAdvance) << row.name;
+            EXPECT_LT(reach, 45 + double(lower.size() + 2) * kAdvance) << row.name;
+        } else {
+            EXPECT_EQ(reach, 0) << row.name;
+        }
+    }
+}
+
+// Terminus at 14 pixels: recognition read letters of a fine-grained token as signs ("…VgKTF@m?mYMS…") and cut its
+// first letters off into the word before ("GITHUB_TOKEN=gi" "thub_pat_…"), so the detector found only the random run
+// after the last sign. The mask starts where the token does; a word past a blank before it stays open.
+TEST(TextLinesTest, ARandomRunAfterMisreadSignsIsMaskedFromItsWordsStart)
+{
+    constexpr QSizeF kScreen(1920, 1080);
+    constexpr double kAdvance = 6.2;
+    const auto at = [&](const QString& text, double x) {
+        const double w = kAdvance * double(text.size());
+        RecognizedText made{text, QRectF(x / 1920, 75.5 / 1080, w / 1920, 15.0 / 1080), {}};
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            made.characterBoxes.emplace_back((x + w * double(i) / double(text.size())) / 1920, 75.5 / 1080,
+                                             w / double(text.size()) / 1920, 15.0 / 1080);
+        }
+        return made;
+    };
+    const QString token = QStringLiteral("thub_pat_VgKTF@m?mYMSNTcHNCge83_zV2o0GWogDnAkI");
+    struct Row {
+        const char* name;
+        std::vector<RecognizedText> pieces;
+        double maskFrom; // the mask starts at or left of this
+        double openTo;   // and right of this
+    };
+    const double tokenLeft = 100 + kAdvance * 15 + 1.5; // less than a blank after the name's piece
+    const Row rows[] = {
+        {"the token's first letters cut off into the name",
+         {at(QStringLiteral("export"), 44), at(QStringLiteral("GITHUB_TOKEN=gi"), 100), at(token, tokenLeft)},
+         100 + kAdvance * 13,
+         100 + kAdvance * 12},
+        {"a word before it past a blank",
+         {at(QStringLiteral("export"), 44), at(QStringLiteral("note!"), 100), at(token, 100 + kAdvance * 6)},
+         100 + kAdvance * 6,
+         100 + kAdvance * 5},
+    };
+    for (const Row& row : rows) {
+        const std::vector<SecretSighting> seen = SecretScanner::sightings(row.pieces, kScreen, {});
+        const auto found = std::find_if(seen.begin(), seen.end(), [](const SecretSighting& sighting) {
+            return sighting.text.contains(QStringLiteral("mYMSNTcHNCge83"));
+        });
+        ASSERT_NE(found, seen.end()) << row.name;
+        // Without the padding: where the text under the mask starts.
+        const double left = found->rect.left() * 1920 + std::max(0.18 * found->rect.height() * 1080 / 1.2, 3.0);
+        EXPECT_LE(left, row.maskFrom + 1) << row.name;
+        EXPECT_GT(left, row.openTo) << row.name;
+    }
+}
+
 } // namespace
 } // namespace vorlen

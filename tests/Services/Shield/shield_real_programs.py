@@ -342,6 +342,29 @@ SCENES += [
           delay=120, pause=pause_in_password(MONGODB_TYPED, 2)),
 ]
 
+# Tails of long tokens: a token ending at the terminal's right edge, tokens longer than the rest of their row cut
+# by its edge (less) or wrapped onto the next (cat), in faces, sizes, themes and screens of their own.
+EDGE_PAT = secret("github token at the edge", "pat: ",
+                  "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")
+WRAPPED_PAT = secret("wrapped github token", "export GITHUB_TOKEN=",
+                     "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")
+EDGE_SLACK = secret("slack bot token", "2026-12-14T05:28:40.512Z INFO  chat: bot=",
+                    "xoxb-580699833976-2600070561489-SFdPE0SPgjtHfb1F6w70WAKa")
+WRAPPED_PROJECT = secret("openai project key", "OPENAI_API_KEY=",
+                         "sk-proj-t1CNwRHv5G44SMJtzx71p6AP0CEnjCjUCnFVEn5lQERJUfT3T3BlbkFJjS0W1ZAq78BgTASm6DLIA1tzpKTJf29LD_"
+                         "-TGjT5lPon46NT")
+WRAPPED_JWT = secret("wrapped jwt", "id_token=",
+                     "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiI4ODQyIiwibmFtZSI6Ik1hcmEgTGluZHF2aXN0IiwiaWF0IjoxNzY2MD"
+                     "AwMDAwfQ.GPzEyoL8EsaJd_wyXxQPplH8ACyjkz4jmBQlm7knI4p")
+SCENES += [
+    Scene("light-noto10-1440p-less-edge-tails", (2560, 1440), "Noto Mono", 10, "light", "less",
+          [EDGE_PAT, UUID, EDGE_SLACK, SHA256, WRAPPED_JWT]),
+    Scene("dark-liberation20-4k-urxvt-cat-wrapped-tails", (3840, 2160), "Liberation Mono", 20, "dark", "cat",
+          [WRAPPED_PROJECT, COMMIT, WRAPPED_JWT, UUID, EDGE_SLACK], terminal="urxvt"),
+    Scene("dark-terminus14-less-tails", (1920, 1080), "Terminus", 14, "dark", "less",
+          [WRAPPED_PAT, SHA256, EDGE_SLACK, UUID, EDGE_PAT]),
+]
+
 # Of a scene that exports "start", the audit reads an export of the recording's first seconds (before anything
 # scrolls), of one that exports "end" its last seconds (the log at rest, its wrapped lines shown): two exports and
 # audits of the whole of it would take minutes. A scene that exports "whole" is exported and
@@ -355,10 +378,6 @@ UNMASKED_AUDITED = 0.1
 # run, not failed on. Checks: "uncovered", "masked" (a look-alike), "tall", "absent", "typed" (too much of a secret
 # legible as it is typed); of an audit, (scene, "audit", the export audited).
 KNOWN_MISSES = {
-    # The split screen's streamed log: the long JWT's mask, where recognition joins a word of the row to it, now and
-    # then a shade over the tallest allowed (1.52 line pitches).
-    ("dark-dejavu12-split-log", "long jwt", "tall"):
-        "the streamed JWT's mask a shade taller than its line, now and then",
     # Keys typed into the editor: look-alikes masked, no key legible. At 4K in 18-point DejaVu Sans Mono the commit id
     # is read from the first frame on as a random token ("9fce…T8", an "f" taken for a "T"); the same frames decoded
     # apart and read alone read it right. In the narrow window that scrolls sideways, the UUID cut by the view's left
