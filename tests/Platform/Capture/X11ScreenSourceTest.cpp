@@ -348,10 +348,11 @@ TEST_F(X11ScreenSourceTest, TwoPicturesDrawnWithinOneSlotKeepASlotEach)
     ASSERT_TRUE(source.start({0, QRect(0, 0, 64, 64), kRate}, deliveries.frameHandler(), deliveries.stopHandler()));
     ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return isFilledWith(image, Qt::green); }));
 
-    // The slots lie a period apart from the first one's stamp; both pictures go into the one after the next.
+    // The slots lie a period apart from the first one's stamp; both pictures go into the one after the next. That
+    // slot follows one that repeated the first picture, so it takes nothing drawn after it began.
     const std::size_t before = deliveries.count();
     const double first = deliveries.frames().front().hostTime;
-    const double slotStart = first + std::ceil((hostTimeNow() - first) / kPeriod) * kPeriod;
+    const double slotStart = first + (std::ceil((hostTimeNow() - first) / kPeriod) + 1) * kPeriod;
     sleepUntilHostTime(slotStart + 0.05);
     window.fill(Qt::blue);
     sleepUntilHostTime(slotStart + 0.3);
@@ -369,6 +370,46 @@ TEST_F(X11ScreenSourceTest, TwoPicturesDrawnWithinOneSlotKeepASlotEach)
         }
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"blue", "yellow"}));
+    EXPECT_FALSE(deliveries.stopError());
+}
+
+// A 1 fps take of a picture drawn mid-slot, then none, then one drawn a moment after the next slot began, as a window
+// painting at the take's rate does when one paint comes a little late: that slot shows the late picture instead of
+// repeating the one before it, and the next slot repeats it.
+TEST_F(X11ScreenSourceTest, APictureDrawnJustAfterAnEmptySlotBeganKeepsThatSlot)
+{
+    constexpr int kRate = 1;
+    constexpr double kPeriod = 1.0 / kRate;
+    TestWindow window(server().display(), QRect(0, 0, 64, 64), Qt::green);
+    X11ScreenSource source(server().display());
+    Deliveries deliveries;
+    ASSERT_TRUE(source.start({0, QRect(0, 0, 64, 64), kRate}, deliveries.frameHandler(), deliveries.stopHandler()));
+    ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return isFilledWith(image, Qt::green); }));
+
+    const double first = deliveries.frames().front().hostTime;
+    const double slotStart = first + std::ceil((hostTimeNow() - first) / kPeriod) * kPeriod;
+    sleepUntilHostTime(slotStart + 0.4 * kPeriod);
+    window.fill(Qt::blue); // the next slot's picture
+    sleepUntilHostTime(slotStart + 2 * kPeriod + 0.01);
+    window.fill(Qt::yellow); // 10 ms after the slot that follows it, with nothing new drawn in between
+    const double yellowDrawn = hostTimeNow();
+    ASSERT_TRUE(waitUntil([&] {
+        return deliveries.count() > 0 && deliveries.frames().back().hostTime >= slotStart + 3 * kPeriod - 0.01;
+    }));
+    source.stop();
+
+    // What each slot from the blue one on showed: a picture's colour, or "idle" where it repeated the one before.
+    std::vector<std::string> shown;
+    for (const ScreenFrame& frame : deliveries.frames()) {
+        if (frame.hostTime > slotStart + kPeriod / 2 && frame.hostTime < slotStart + 3.5 * kPeriod) {
+            shown.emplace_back(frame.status == ScreenFrame::Status::idle ? "idle"
+                               : isFilledWith(frame.image, Qt::blue)     ? "blue"
+                               : isFilledWith(frame.image, Qt::yellow)   ? "yellow"
+                                                                         : "other");
+        }
+    }
+    ASSERT_LT(yellowDrawn, slotStart + 2.25 * kPeriod) << "the yellow picture was drawn late";
+    EXPECT_EQ(shown, (std::vector<std::string>{"blue", "yellow", "idle"}));
     EXPECT_FALSE(deliveries.stopError());
 }
 
