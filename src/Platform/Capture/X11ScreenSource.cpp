@@ -40,9 +40,12 @@ constexpr int kMaxSegments = 16;
 // A change reported between two slots is read this long after its report (or at the slot, if sooner), so a paint
 // made of a few drawing requests in a row is whole in the picture.
 constexpr double kSettleSeconds = 0.001;
-// A slot that comes without a change while the screen was changing waits this share of a period for one before it
-// repeats the picture: a window painting at the take's rate a moment after the slots keeps each of its pictures.
-constexpr double kLateChangeShare = 0.25;
+// A slot that comes without a change while the screen had a new picture in each of the last kSteadySlots slots (a
+// window painting at the take's rate) waits up to half a period for one before it repeats the picture: a change
+// reported in that half lies nearer this slot than the next, and a paint a moment late for its slot keeps a slot of
+// its own. A screen changing at a lower rate (a 30 fps video) keeps its even pace.
+constexpr double kLateChangeShare = 0.5;
+constexpr int kSteadySlots = 4;
 
 // Shared-memory segments attached to the X server. A delivered QImage borrows one and gives it back when its last
 // copy is gone, on whatever thread that is; the pool lives until then.
@@ -275,8 +278,8 @@ struct X11ScreenSource::Grabber {
     // When the changes not yet read were first reported (below 0: none), and whether this slot's early read was tried.
     double reportedAt = -1;
     bool triedEarly = false;
-    // The last delivery was a new picture.
-    bool lastWasNew = false;
+    // Deliveries in a row, up to the last, that were new pictures.
+    int newInARow = 0;
 
     std::thread thread;
     // Pictures and idle notes go to the handler on a thread of their own, so a slow handler (the writer's first
@@ -687,7 +690,7 @@ void X11ScreenSource::Grabber::run()
                 counters.missedSlots += current - slot;
             }
             slot = current;
-            if (!isPending() && lastWasNew) {
+            if (!isPending() && newInARow >= kSteadySlots) {
                 // A change that comes a moment after the slot, as one late for it does, is this slot's picture
                 // rather than the next one's, which would leave this slot repeating the picture before it.
                 if (!waitUntil(start + (double(slot) + kLateChangeShare) * period, error, true)) {
@@ -713,12 +716,12 @@ void X11ScreenSource::Grabber::run()
         if (image) {
             handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), slotTime, pictureChanges});
             delivered = true;
-            lastWasNew = true;
+            newInARow = std::min(newInARow + 1, kSteadySlots);
             const std::scoped_lock lock(countersMutex);
             ++counters.complete;
             counters.composed += lastComposed ? 1 : 0;
         } else if (delivered) {
-            lastWasNew = false;
+            newInARow = 0;
             handOff->deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), slotTime});
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;

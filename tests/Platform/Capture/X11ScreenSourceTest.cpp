@@ -373,13 +373,24 @@ TEST_F(X11ScreenSourceTest, TwoPicturesDrawnWithinOneSlotKeepASlotEach)
     EXPECT_FALSE(deliveries.stopError());
 }
 
-// A 1 fps take of a picture drawn mid-slot, then none, then one drawn a moment after the next slot began, as a window
-// painting at the take's rate does when one paint comes a little late: that slot shows the late picture instead of
-// repeating the one before it, and the next slot repeats it.
-TEST_F(X11ScreenSourceTest, APictureDrawnJustAfterAnEmptySlotBeganKeepsThatSlot)
+// A change drawn a moment after a slot began, while nothing new came in the slot before it, as a window painting at
+// the take's rate draws one that is a little late: when the screen had a new picture in each of the slots before,
+// that slot shows the late picture instead of repeating the one before it; a screen new every other slot (a 30 fps
+// video in a 60 fps take) keeps its even pace, the late picture in the next slot.
+struct LateChangeCase {
+    const char* name;
+    // When each colour is drawn, in periods after a slot's start, and what each slot after that start shows.
+    std::vector<std::pair<double, QColor>> drawn;
+    std::vector<std::string> shown;
+};
+
+class X11ScreenSourceLateChangeTest : public X11ScreenSourceTest, public testing::WithParamInterface<LateChangeCase> {};
+
+TEST_P(X11ScreenSourceLateChangeTest, ShowsTheLateChangeWhereItsPaceSaysItBelongs)
 {
-    constexpr int kRate = 1;
+    constexpr int kRate = 2;
     constexpr double kPeriod = 1.0 / kRate;
+    const LateChangeCase& scenario = GetParam();
     TestWindow window(server().display(), QRect(0, 0, 64, 64), Qt::green);
     X11ScreenSource source(server().display());
     Deliveries deliveries;
@@ -388,30 +399,44 @@ TEST_F(X11ScreenSourceTest, APictureDrawnJustAfterAnEmptySlotBeganKeepsThatSlot)
 
     const double first = deliveries.frames().front().hostTime;
     const double slotStart = first + std::ceil((hostTimeNow() - first) / kPeriod) * kPeriod;
-    sleepUntilHostTime(slotStart + 0.4 * kPeriod);
-    window.fill(Qt::blue); // the next slot's picture
-    sleepUntilHostTime(slotStart + 2 * kPeriod + 0.01);
-    window.fill(Qt::yellow); // 10 ms after the slot that follows it, with nothing new drawn in between
-    const double yellowDrawn = hostTimeNow();
+    for (const auto& [when, colour] : scenario.drawn) {
+        sleepUntilHostTime(slotStart + when * kPeriod);
+        window.fill(colour);
+        ASSERT_LT(hostTimeNow(), slotStart + (when + 0.25) * kPeriod) << "drawn late";
+    }
+    const auto slotCount = double(scenario.shown.size());
     ASSERT_TRUE(waitUntil([&] {
-        return deliveries.count() > 0 && deliveries.frames().back().hostTime >= slotStart + 3 * kPeriod - 0.01;
+        return deliveries.count() > 0 && deliveries.frames().back().hostTime >= slotStart + slotCount * kPeriod - 0.01;
     }));
     source.stop();
 
-    // What each slot from the blue one on showed: a picture's colour, or "idle" where it repeated the one before.
+    const std::vector<std::pair<QColor, std::string>> names{
+        {Qt::blue, "blue"}, {Qt::red, "red"}, {Qt::cyan, "cyan"}, {Qt::magenta, "magenta"}, {Qt::yellow, "yellow"}};
     std::vector<std::string> shown;
     for (const ScreenFrame& frame : deliveries.frames()) {
-        if (frame.hostTime > slotStart + kPeriod / 2 && frame.hostTime < slotStart + 3.5 * kPeriod) {
-            shown.emplace_back(frame.status == ScreenFrame::Status::idle ? "idle"
-                               : isFilledWith(frame.image, Qt::blue)     ? "blue"
-                               : isFilledWith(frame.image, Qt::yellow)   ? "yellow"
-                                                                         : "other");
+        if (frame.hostTime > slotStart + kPeriod / 2 && frame.hostTime < slotStart + (slotCount + 0.5) * kPeriod) {
+            std::string name = frame.status == ScreenFrame::Status::idle ? "idle" : "other";
+            for (const auto& [colour, colourName] : names) {
+                name = frame.status == ScreenFrame::Status::complete && isFilledWith(frame.image, colour) ? colourName
+                                                                                                          : name;
+            }
+            shown.push_back(name);
         }
     }
-    ASSERT_LT(yellowDrawn, slotStart + 2.25 * kPeriod) << "the yellow picture was drawn late";
-    EXPECT_EQ(shown, (std::vector<std::string>{"blue", "yellow", "idle"}));
+    EXPECT_EQ(shown, scenario.shown);
     EXPECT_FALSE(deliveries.stopError());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paces, X11ScreenSourceLateChangeTest,
+    ::testing::Values(
+        LateChangeCase{"NewEverySlot",
+                       {{0.5, Qt::blue}, {1.5, Qt::red}, {2.5, Qt::cyan}, {3.5, Qt::magenta}, {5.04, Qt::yellow}},
+                       {"blue", "red", "cyan", "magenta", "yellow", "idle"}},
+        LateChangeCase{"NewEveryOtherSlot",
+                       {{0.5, Qt::blue}, {2.5, Qt::red}, {4.04, Qt::yellow}},
+                       {"blue", "idle", "red", "idle", "yellow", "idle"}}),
+    [](const ::testing::TestParamInfo<LateChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)
 {
