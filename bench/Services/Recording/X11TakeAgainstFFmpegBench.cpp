@@ -142,6 +142,61 @@ private:
     Times& times_;
 };
 
+// With VORLEN_COUNTER_TRACE naming a folder, the counter pairs leave there, for each take, what a trace of it slot
+// by slot needs: the window's paints (paints.txt, "COUNT SECONDS"), the count each frame of each movie shows
+// (ffmpeg-N.txt, ours-N.txt: one a line, -1 unread), and for ours what the screen source handed over at each slot
+// (ours-N-slots.txt: "SLOT_SECONDS STATUS CHANGES COUNT HANDED_SECONDS", status c complete or i idle).
+QString counterTraceFolder()
+{
+    return qEnvironmentVariable("VORLEN_COUNTER_TRACE");
+}
+
+void writeTraceLines(const QString& name, const std::vector<QByteArray>& lines)
+{
+    const QString folder = counterTraceFolder();
+    if (folder.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        for (const QByteArray& line : lines) {
+            file.write(line);
+            file.write("\n");
+        }
+    }
+}
+
+// Notes what the screen source hands over at each slot and the count its picture shows.
+class CounterTracedSource final : public ScreenSource {
+public:
+    CounterTracedSource(std::unique_ptr<ScreenSource> source, std::vector<QByteArray>& lines)
+        : source_(std::move(source)), lines_(lines)
+    {
+    }
+    Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop) override
+    {
+        return source_->start(
+            request,
+            [this, onFrame = std::move(onFrame)](const ScreenFrame& frame) {
+                const double handed = hostTimeNow();
+                const bool complete = frame.status == ScreenFrame::Status::complete;
+                const int count = complete ? test::movingclock::read(frame.image).value_or(-1) : -1;
+                lines_.push_back(QByteArray::number(frame.hostTime, 'f', 6) + (complete ? " c " : " i ") +
+                                 QByteArray::number(qint64(complete ? frame.changes : 0)) + ' ' +
+                                 QByteArray::number(count) + ' ' + QByteArray::number(handed, 'f', 6));
+                onFrame(frame);
+            },
+            std::move(onStop));
+    }
+    void stop() override { source_->stop(); }
+    ScreenSourceCounters counters() const override { return source_->counters(); }
+
+private:
+    std::unique_ptr<ScreenSource> source_;
+    std::vector<QByteArray>& lines_; // written on the source's thread until stop() returns
+};
+
 // A take of the whole first display at the bench's rate, without system audio, into `projects`.
 RecordingOptions displayTakeOptions(DesktopInfo& desktop, const QString& projects)
 {
@@ -379,8 +434,10 @@ bool keptTwoSlots(const std::map<int, double>& painted, int count)
 
 // The frames of a movie of the counter window and those that repeat the count before them; `painted` when the
 // window painted each count.
-void readCounterMovie(const QString& path, const std::map<int, double>& painted, CounterTake& take)
+void readCounterMovie(const QString& path, const std::map<int, double>& painted, CounterTake& take,
+                      const QString& traceName)
 {
+    std::vector<QByteArray> counts;
     std::optional<int> last;
     int repeats = 0;
     int windowRepeats = 0;
@@ -389,6 +446,7 @@ void readCounterMovie(const QString& path, const std::map<int, double>& painted,
         const QImage luma(frame.data[0], frame.width, frame.height, frame.linesize[0], QImage::Format_Grayscale8);
         ++frames;
         const std::optional<int> step = test::movingclock::read(luma);
+        counts.push_back(QByteArray::number(step.value_or(-1)));
         if (step && last == step) {
             ++repeats;
             windowRepeats += keptTwoSlots(painted, *step) ? 1 : 0;
@@ -400,9 +458,11 @@ void readCounterMovie(const QString& path, const std::map<int, double>& painted,
         take.repeats = repeats;
         take.windowRepeats = windowRepeats;
     }
+    writeTraceLines(traceName, counts);
 }
 
-std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds, const QString& paints)
+std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, int seconds, const QString& paints,
+                                                 int pair)
 {
     QTemporaryDir folder;
     QProcess ffmpeg;
@@ -419,11 +479,12 @@ std::optional<CounterTake> counterTakeWithFFmpeg(const test::XServer& server, in
     }
     take.serverCPUSeconds = againstProcessCPUSeconds(server.serverPID()) - serverStart;
     take.cpuSeconds = againstCPUSeconds(RUSAGE_CHILDREN) - childrenStart;
-    readCounterMovie(movie, paintedCounts(paints), take);
+    readCounterMovie(movie, paintedCounts(paints), take, QStringLiteral("ffmpeg-%1.txt").arg(pair));
     return take;
 }
 
-std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds, const QString& paints)
+std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, int seconds, const QString& paints,
+                                                 int pair)
 {
     QTemporaryDir projects;
     Result<std::unique_ptr<X11DesktopInfo>> desktop = X11DesktopInfo::open(server.display());
@@ -442,6 +503,13 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
     addresses.buses.session = QStringLiteral("unix:path=/nonexistent/session_bus");
     RecordingSources sources = RecordingSources::x11(addresses);
     sources.secureFields = [] { return std::unique_ptr<SecureFieldProbe>(); };
+    std::vector<QByteArray> slotLines;
+    if (!counterTraceFolder().isEmpty()) {
+        slotLines.reserve(std::size_t(seconds + 5) * kAgainstRate);
+        sources.screen = [&slotLines, screenMaker = sources.screen] {
+            return std::unique_ptr<ScreenSource>(std::make_unique<CounterTracedSource>(screenMaker(), slotLines));
+        };
+    }
     CounterTake take;
     const double cpuStart = againstCPUSeconds(RUSAGE_SELF);
     const double serverStart = againstProcessCPUSeconds(server.serverPID());
@@ -468,7 +536,9 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
         project && project->recording && project->recording->repeatedFrames) {
         take.reported = *project->recording->repeatedFrames;
     }
-    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), paintedCounts(paints), take);
+    writeTraceLines(QStringLiteral("ours-%1-slots.txt").arg(pair), slotLines);
+    readCounterMovie(QDir(output->url).filePath(QStringLiteral("screen.mov")), paintedCounts(paints), take,
+                     QStringLiteral("ours-%1.txt").arg(pair));
     return take;
 }
 
@@ -512,7 +582,13 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     counter.setProcessEnvironment(environment);
     const QTemporaryDir notes;
-    const QString paints = notes.filePath(QStringLiteral("paints.txt"));
+    const QString paints = counterTraceFolder().isEmpty()
+                               ? notes.filePath(QStringLiteral("paints.txt"))
+                               : QDir(counterTraceFolder()).filePath(QStringLiteral("paints.txt"));
+    if (!counterTraceFolder().isEmpty()) {
+        QDir().mkpath(counterTraceFolder());
+        QFile::remove(paints);
+    }
     counter.start(builtFile(VORLEN_MOVING_WINDOW), {QString::number(1000.0 / kAgainstRate, 'f', 4), paints});
     const bool shows = test::waitUntil([&] {
         QTemporaryDir folder;
@@ -542,8 +618,8 @@ void BM_X11CounterTakeAgainstFFmpeg(benchmark::State& state)
         std::printf("pair  ffmpeg: cpu  server  repeats/frames window's   ours: cpu  server  repeats/frames window's "
                     " counted  late  drops\n");
         for (int pair = 0; pair < pairs; ++pair) {
-            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds, paints);
-            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds, paints);
+            const std::optional<CounterTake> theirs = counterTakeWithFFmpeg(*server, seconds, paints, pair + 1);
+            const std::optional<CounterTake> ours = counterTakeWithEngine(*server, seconds, paints, pair + 1);
             if (!theirs || !ours) {
                 state.SkipWithError("a take failed");
                 return;

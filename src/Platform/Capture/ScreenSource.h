@@ -24,7 +24,8 @@ struct ScreenFrame {
     Status status = Status::complete;
     QImage image;
     // CLOCK_MONOTONIC seconds when the picture was taken, or the time of the slot it was taken for (X11: the first
-    // slot after a picture read on a change between slots; a grab that woke late belongs to the slot the clock is in)
+    // slot after a picture read on a change between slots; a grab that woke late belongs to the slot the clock is in,
+    // and so does a change reported a moment after a slot that had none while the screen was changing)
     double hostTime = 0;
     // As CaptureVideoFrame::changes, for a complete frame.
     std::int64_t changes = 1;

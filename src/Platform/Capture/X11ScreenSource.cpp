@@ -40,6 +40,12 @@ constexpr int kMaxSegments = 16;
 // A change reported between two slots is read this long after its report (or at the slot, if sooner), so a paint
 // made of a few drawing requests in a row is whole in the picture.
 constexpr double kSettleSeconds = 0.001;
+// A slot that comes without a change while the screen had a new picture in each of the last kSteadySlots slots (a
+// window painting at the take's rate) waits up to half a period for one before it repeats the picture: a change
+// reported in that half lies nearer this slot than the next, and a paint a moment late for its slot keeps a slot of
+// its own. A screen changing at a lower rate (a 30 fps video) keeps its even pace.
+constexpr double kLateChangeShare = 0.5;
+constexpr int kSteadySlots = 4;
 
 // Shared-memory segments attached to the X server. A delivered QImage borrows one and gives it back when its last
 // copy is gone, on whatever thread that is; the pool lives until then.
@@ -269,9 +275,11 @@ struct X11ScreenSource::Grabber {
     // while the next slot's read skipped one.
     std::optional<QImage> held;
     std::int64_t heldChanges = 0;
-    // When the changes not yet read were first seen (below 0: none), and whether this slot's early read was tried.
+    // When the changes not yet read were first reported (below 0: none), and whether this slot's early read was tried.
     double reportedAt = -1;
     bool triedEarly = false;
+    // Deliveries in a row, up to the last, that were new pictures.
+    int newInARow = 0;
 
     std::thread thread;
     // Pictures and idle notes go to the handler on a thread of their own, so a slow handler (the writer's first
@@ -293,9 +301,11 @@ struct X11ScreenSource::Grabber {
     bool followDisplay(std::optional<Error>& error);
     void run();
     // Waits for `deadline` on the host clock, taking the server's events as they come and reading the screen into
-    // `held` once a change was reported and has settled. False when the source must end (`error` then says why) or
-    // is stopping.
-    bool waitUntil(double deadline, std::optional<Error>& error);
+    // `held` once a change was reported and has settled; with `endsOnRead`, returns as soon as it has read. False
+    // when the source must end (`error` then says why) or is stopping.
+    bool waitUntil(double deadline, std::optional<Error>& error, bool endsOnRead = false);
+    // Whether the next slot needs a read: a change was reported, or a picture is due for another reason.
+    bool isPending() const { return changed || changes > 0 || isUnsure || !delivered; }
     // Reads the picture for a slot into `image` with the changes it holds. False when the source must end.
     bool grabFor(std::optional<QImage>& image, std::int64_t& pictureChanges, std::optional<Error>& error);
     // False when the source must end; `error` then says why.
@@ -525,10 +535,12 @@ void X11ScreenSource::Grabber::noteDamage(std::uint16_t sequence, bool& rearm)
         isUnsure = true;
         return;
     }
+    // A change left for the next slot is read as soon as that slot begins: it has long been whole by then.
+    reportedAt = changes == 0 ? hostTimeNow() : reportedAt;
     ++changes;
 }
 
-bool X11ScreenSource::Grabber::waitUntil(double deadline, std::optional<Error>& error)
+bool X11ScreenSource::Grabber::waitUntil(double deadline, std::optional<Error>& error, bool endsOnRead)
 {
     const int fd = xcb_get_file_descriptor(connection->get());
     while (true) {
@@ -551,6 +563,9 @@ bool X11ScreenSource::Grabber::waitUntil(double deadline, std::optional<Error>& 
                 triedEarly = true;
                 if (!grabFor(held, heldChanges, error)) {
                     return false;
+                }
+                if (endsOnRead && held) {
+                    return true;
                 }
                 continue;
             }
@@ -675,7 +690,17 @@ void X11ScreenSource::Grabber::run()
                 counters.missedSlots += current - slot;
             }
             slot = current;
-            if (changed || changes > 0 || isUnsure || !delivered) {
+            if (!isPending() && newInARow >= kSteadySlots) {
+                // A change that comes a moment after the slot, as one late for it does, is this slot's picture
+                // rather than the next one's, which would leave this slot repeating the picture before it.
+                if (!waitUntil(start + (double(slot) + kLateChangeShare) * period, error, true)) {
+                    break;
+                }
+                image = std::exchange(held, std::nullopt);
+                pictureChanges = std::exchange(heldChanges, 0);
+                triedEarly = false;
+            }
+            if (!image && isPending()) {
                 if (!grabFor(image, pictureChanges, error)) {
                     break;
                 }
@@ -691,10 +716,12 @@ void X11ScreenSource::Grabber::run()
         if (image) {
             handOff->deliver(ScreenFrame{ScreenFrame::Status::complete, std::move(*image), slotTime, pictureChanges});
             delivered = true;
+            newInARow = std::min(newInARow + 1, kSteadySlots);
             const std::scoped_lock lock(countersMutex);
             ++counters.complete;
             counters.composed += lastComposed ? 1 : 0;
         } else if (delivered) {
+            newInARow = 0;
             handOff->deliver(ScreenFrame{ScreenFrame::Status::idle, QImage(), slotTime});
             const std::scoped_lock lock(countersMutex);
             ++counters.idle;

@@ -348,10 +348,11 @@ TEST_F(X11ScreenSourceTest, TwoPicturesDrawnWithinOneSlotKeepASlotEach)
     ASSERT_TRUE(source.start({0, QRect(0, 0, 64, 64), kRate}, deliveries.frameHandler(), deliveries.stopHandler()));
     ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return isFilledWith(image, Qt::green); }));
 
-    // The slots lie a period apart from the first one's stamp; both pictures go into the one after the next.
+    // The slots lie a period apart from the first one's stamp; both pictures go into the one after the next. That
+    // slot follows one that repeated the first picture, so it takes nothing drawn after it began.
     const std::size_t before = deliveries.count();
     const double first = deliveries.frames().front().hostTime;
-    const double slotStart = first + std::ceil((hostTimeNow() - first) / kPeriod) * kPeriod;
+    const double slotStart = first + (std::ceil((hostTimeNow() - first) / kPeriod) + 1) * kPeriod;
     sleepUntilHostTime(slotStart + 0.05);
     window.fill(Qt::blue);
     sleepUntilHostTime(slotStart + 0.3);
@@ -371,6 +372,71 @@ TEST_F(X11ScreenSourceTest, TwoPicturesDrawnWithinOneSlotKeepASlotEach)
     EXPECT_EQ(shown, (std::vector<std::string>{"blue", "yellow"}));
     EXPECT_FALSE(deliveries.stopError());
 }
+
+// A change drawn a moment after a slot began, while nothing new came in the slot before it, as a window painting at
+// the take's rate draws one that is a little late: when the screen had a new picture in each of the slots before,
+// that slot shows the late picture instead of repeating the one before it; a screen new every other slot (a 30 fps
+// video in a 60 fps take) keeps its even pace, the late picture in the next slot.
+struct LateChangeCase {
+    const char* name;
+    // When each colour is drawn, in periods after a slot's start, and what each slot after that start shows.
+    std::vector<std::pair<double, QColor>> drawn;
+    std::vector<std::string> shown;
+};
+
+class X11ScreenSourceLateChangeTest : public X11ScreenSourceTest, public testing::WithParamInterface<LateChangeCase> {};
+
+TEST_P(X11ScreenSourceLateChangeTest, ShowsTheLateChangeWhereItsPaceSaysItBelongs)
+{
+    constexpr int kRate = 2;
+    constexpr double kPeriod = 1.0 / kRate;
+    const LateChangeCase& scenario = GetParam();
+    TestWindow window(server().display(), QRect(0, 0, 64, 64), Qt::green);
+    X11ScreenSource source(server().display());
+    Deliveries deliveries;
+    ASSERT_TRUE(source.start({0, QRect(0, 0, 64, 64), kRate}, deliveries.frameHandler(), deliveries.stopHandler()));
+    ASSERT_TRUE(deliveries.waitForComplete(0, [](const QImage& image) { return isFilledWith(image, Qt::green); }));
+
+    const double first = deliveries.frames().front().hostTime;
+    const double slotStart = first + std::ceil((hostTimeNow() - first) / kPeriod) * kPeriod;
+    for (const auto& [when, colour] : scenario.drawn) {
+        sleepUntilHostTime(slotStart + when * kPeriod);
+        window.fill(colour);
+        ASSERT_LT(hostTimeNow(), slotStart + (when + 0.25) * kPeriod) << "drawn late";
+    }
+    const auto slotCount = double(scenario.shown.size());
+    ASSERT_TRUE(waitUntil([&] {
+        return deliveries.count() > 0 && deliveries.frames().back().hostTime >= slotStart + slotCount * kPeriod - 0.01;
+    }));
+    source.stop();
+
+    const std::vector<std::pair<QColor, std::string>> names{
+        {Qt::blue, "blue"}, {Qt::red, "red"}, {Qt::cyan, "cyan"}, {Qt::magenta, "magenta"}, {Qt::yellow, "yellow"}};
+    std::vector<std::string> shown;
+    for (const ScreenFrame& frame : deliveries.frames()) {
+        if (frame.hostTime > slotStart + kPeriod / 2 && frame.hostTime < slotStart + (slotCount + 0.5) * kPeriod) {
+            std::string name = frame.status == ScreenFrame::Status::idle ? "idle" : "other";
+            for (const auto& [colour, colourName] : names) {
+                name = frame.status == ScreenFrame::Status::complete && isFilledWith(frame.image, colour) ? colourName
+                                                                                                          : name;
+            }
+            shown.push_back(name);
+        }
+    }
+    EXPECT_EQ(shown, scenario.shown);
+    EXPECT_FALSE(deliveries.stopError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paces, X11ScreenSourceLateChangeTest,
+    ::testing::Values(
+        LateChangeCase{"NewEverySlot",
+                       {{0.5, Qt::blue}, {1.5, Qt::red}, {2.5, Qt::cyan}, {3.5, Qt::magenta}, {5.04, Qt::yellow}},
+                       {"blue", "red", "cyan", "magenta", "yellow", "idle"}},
+        LateChangeCase{"NewEveryOtherSlot",
+                       {{0.5, Qt::blue}, {2.5, Qt::red}, {4.04, Qt::yellow}},
+                       {"blue", "idle", "red", "idle", "yellow", "idle"}}),
+    [](const ::testing::TestParamInfo<LateChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(X11ScreenSourceTest, PicturesOutliveTheSource)
 {
