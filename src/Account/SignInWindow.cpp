@@ -12,6 +12,7 @@
 #include <QCoroSignal>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -126,6 +127,11 @@ void SignInWindow::show(std::function<void(const AuthSession& session)> onSigned
         }
     };
     layout->addWidget(view);
+    if (QMenuBar* bar = makeMenuBar ? makeMenuBar(*frame) : nullptr) {
+        // Above the screen, which keeps its height.
+        layout->setMenuBar(bar);
+        frame->setFixedHeight(frame->height() + bar->sizeHint().height());
+    }
     frame->closed = [self] {
         if (self) {
             self->windowClosed();

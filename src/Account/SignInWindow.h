@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class QMenuBar;
+
 namespace vorlen {
 
 class Account;
@@ -65,6 +67,8 @@ public:
     QString privacyURL;
     // Ends the application when the window is closed before a sign-in; QCoreApplication::quit unless set.
     std::function<void()> quit;
+    // The menu bar of a window as show() makes it, which takes it; no bar when unset or when it gives none.
+    std::function<QMenuBar*(QWidget& window)> makeMenuBar;
 
 signals:
     // A waiting browser sign-in ended: its callback link, or an empty URL when it was cancelled.

@@ -1,6 +1,7 @@
 #include "Shell/StandardShellParts.h"
 
 #include "Account/AccountPane.h"
+#include "Account/SignInWindow.h"
 #include "Core/Settings/Prefs.h"
 #include "Editor/Assistant/AIAgentPanel.h"
 #include "Editor/ExportSheet/ExportSheet.h"
@@ -313,6 +314,17 @@ void installMenus(AppShellParts& parts, AppCommandTargets targets, const ShellSe
     auto menus = std::make_shared<ApplicationMenus>(std::move(targets), menuLinks(*services.links), services.dialogs);
     parts.installMenuBar = [menus](QMainWindow& window) { menus->install(window); };
     menus->install(library);
+    // Bars belong to windows here, and every window of the started application gets the full one as it is made:
+    // the launch's choice is the sign-in window's, which wears the reduced bar while someone must sign in.
+    parts.installMainMenu = [weakMenus = std::weak_ptr<ApplicationMenus>(menus)](bool signInOnly) {
+        SignInWindow::shared().makeMenuBar = nullptr;
+        if (signInOnly) {
+            SignInWindow::shared().makeMenuBar = [weakMenus](QWidget& window) -> QMenuBar* {
+                const std::shared_ptr<ApplicationMenus> alive = weakMenus.lock();
+                return alive ? alive->signInMenu(window) : nullptr;
+            };
+        }
+    };
     parts.statusMenu = [menus, recorder] {
         return menus->statusMenu([recorder] { return recorder->controller().state(); });
     };

@@ -1,5 +1,6 @@
 #include "Shell/StandardShellParts.h"
 
+#include "Account/SignInWindow.h"
 #include "Core/ScopedPrefsFile.h"
 #include "Core/Settings/Prefs.h"
 #include "Editor/Model/EditorFixtures.h"
@@ -12,8 +13,10 @@
 #include "Shell/Menus/MenuDump.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,7 +36,9 @@ namespace {
 
 using editor_fixtures::ScriptedDialogs;
 using editor_fixtures::waitUntil;
+using menu_fixtures::barTitles;
 using menu_fixtures::menuLines;
+using menu_fixtures::topMenu;
 using test::PulseServer;
 using test::XServer;
 
@@ -356,6 +361,56 @@ TEST_F(StandardShellPartsTest, TheTraysStopEndsTheTakeWithoutAsking)
     EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('\n')).toStdString();
     watch.stop();
     qputenv("PULSE_SERVER", previousPulse);
+}
+
+// While someone must sign in, the launch gives the sign-in window the reduced bar: the application's About and Quit
+// and the four edits, which work on its e-mail field. The screen keeps its height under the bar.
+TEST_F(StandardShellPartsTest, TheSignInWindowWearsTheReducedBarWhoseEditsWorkOnItsField)
+{
+    AppRouter::Parts routerParts;
+    routerParts.dialogs = dialogs_;
+    AppRouter router(std::move(routerParts));
+    AppShellParts parts = standardShellParts(router);
+    SignInWindow& signIn = SignInWindow::shared();
+    int quits = 0;
+    signIn.quit = [&quits] { ++quits; };
+    ASSERT_TRUE(parts.installMainMenu);
+    parts.installMainMenu(true);
+    parts.account.showSignIn([](const AppSession&) {});
+    QWidget* window = signIn.window();
+    ASSERT_NE(window, nullptr);
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr) << "the sign-in window has no menu bar";
+    EXPECT_EQ(barTitles(*bar), (QStringList{"Vorlen", "Edit"}));
+    EXPECT_EQ(menuLines(*topMenu(*bar, QStringLiteral("Vorlen"))),
+              (QStringList{"About Vorlen", "---", "Quit Vorlen  Ctrl+Q"}));
+    EXPECT_EQ(window->height(), 640 + bar->sizeHint().height());
+
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : window->findChildren<QLineEdit*>()) {
+        if (candidate->accessibleName() == QStringLiteral("Email address")) {
+            field = candidate;
+        }
+    }
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitUntil([field] { return field->isVisible(); }, 10));
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("ada@example.org"));
+    QMenu& edit = *topMenu(*bar, QStringLiteral("Edit"));
+    menu_fixtures::item(edit, QStringLiteral("Select All"))->trigger();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("ada@example.org"));
+    QAction* cut = menu_fixtures::item(edit, QStringLiteral("Cut"));
+    ASSERT_TRUE(cut->isEnabled());
+    cut->trigger();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ada@example.org"));
+    menu_fixtures::item(edit, QStringLiteral("Paste"))->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("ada@example.org"));
+    EXPECT_EQ(quits, 0);
+    signIn.quit = nullptr;
 }
 
 } // namespace

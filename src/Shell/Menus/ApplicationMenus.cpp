@@ -24,6 +24,14 @@ void ApplicationMenus::install(QMainWindow& window)
     MainMenu::install(window, *router_, links_);
 }
 
+QMenuBar* ApplicationMenus::signInMenu(QWidget& window)
+{
+    QMenuBar* bar = MainMenu::signInMenu(window, *router_);
+    // Its keys (Ctrl+Q) work before its menus open, as the full bar's do.
+    router_->refreshAll(true);
+    return bar;
+}
+
 std::function<void(QMainWindow& window)> ApplicationMenus::installer()
 {
     return [this](QMainWindow& window) { install(window); };

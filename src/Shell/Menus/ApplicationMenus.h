@@ -9,6 +9,8 @@
 
 class QMainWindow;
 class QMenu;
+class QMenuBar;
+class QWidget;
 
 namespace vorlen {
 
@@ -34,6 +36,8 @@ public:
 
     // Gives `window` the full menu bar.
     void install(QMainWindow& window);
+    // The reduced bar of a window shown while the user must sign in; `window` takes it.
+    QMenuBar* signInMenu(QWidget& window);
     // For EditorPanels::installMenuBar; holds this object weakly in spirit: call only while it lives.
     std::function<void(QMainWindow& window)> installer();
     // The tray's menu; see MainMenu::statusMenu.

@@ -46,6 +46,9 @@ import drive_editor as d  # noqa: E402
 # desktop's file manager and browser are stand-ins that answer at once.
 HELD_BACK = ("Transcribe",)
 TAKE_WINDOWS = ("Recording controls", "Recording start")
+# Items pressed again under their new name once pressed: a window left full screen covers the desktop's panel, its
+# tray too, for the rest of the crawl.
+UNDONE_BY = {"Enter Full Screen": "Exit Full Screen"}
 # Buttons pressed to find their menus; others are left alone (a take, an export, the window's own close).
 BUTTON_AVOID = ("Close", "Delete Recording", "Display", "Window", "Area", "Screenshot", "Capture Text",
                 "Record", "Watch Full Screen", "Send", "Play", "Transcribe", "Import", "Choose Image",
@@ -82,6 +85,7 @@ class Crawl:
         self.nodes = {}
         self.answered = []
         self.takes = []
+        self.tray_trouble = None
         self.started = time.monotonic()
         self.events = []
         self.listener = Atspi.EventListener.new(self.on_event)
@@ -354,7 +358,26 @@ class Crawl:
         self.close_menus()
         if self.restart_if_ended(label):
             return False
+        if name in UNDONE_BY:
+            self.undo_press(path, open_menu, name)
         return seen
+
+    def undo_press(self, path, open_menu, name):
+        """Presses the item the press turned `name` into (Exit Full Screen), as a person who looked goes back."""
+        back = UNDONE_BY[name]
+        for _ in range(3):
+            menu = self.opened(path, open_menu)
+            item = child_named(menu, back) if menu is not None else None
+            if item is not None:
+                do_action(item)
+                self.pressed.append(" › ".join(path + [back]))
+                if os.environ.get("VORLEN_CRAWL_VERBOSE"):
+                    print("%4.0f s    pressed %s" % (time.monotonic() - self.started, self.pressed[-1]), flush=True)
+                self.close_menus()
+                return
+            self.close_menus()
+            self.pump(0.5)
+        self.faults.append("%s: the menu names no %s after the press" % (" › ".join(path + [name]), back))
 
     def taking(self):
         return any(self.window(name) is not None for name in TAKE_WINDOWS)
@@ -366,7 +389,9 @@ class Crawl:
         if not self.alive() or not self.taking():
             return
         self.takes.append(label)
-        for name in ("Pause Recording", "Stop Recording"):
+        # Read as it opens for each press: before the pause, and paused, when its pause row says Resume.
+        for name, read_as in (("Pause Recording", "tray during a take"),
+                              ("Stop Recording", "tray during a paused take")):
             menu = None
             for _ in range(2):
                 self.close_menus()
@@ -374,16 +399,24 @@ class Crawl:
                 if menu is not None:
                     break
             if menu is None:
-                self.unreached.append("tray during the take %s (its menu did not open; the take is stopped from "
-                                      "its pill)" % label)
+                self.faults.append("the tray's menu did not open during the take %s (%s); the take is stopped "
+                                   "from its pill" % (label, self.tray_trouble))
                 break
-            if "tray during a take" not in self.read:
-                self.describe(menu, ["tray during a take"])
+            if read_as not in self.read:
+                self.describe(menu, [read_as])
+            if name == "Stop Recording" and child_named(menu, "Resume Recording") is None:
+                self.faults.append("%s names no Resume Recording while the take %s is paused" % (read_as, label))
             item = child_named(menu, name)
-            if item is not None:
-                do_action(item)
-                self.pressed.append("tray during a take › " + name)
+            if item is None:
+                self.faults.append("%s has no %s while the take %s runs" % (read_as, name, label))
+                self.close_menus()
+                break
+            do_action(item)
+            self.pressed.append("%s › %s" % (read_as, name))
             self.close_menus()
+            if name == "Pause Recording" and d.wait_for_quietly(
+                    lambda: self.control("Recording controls", "Resume"), 10) is None:
+                self.faults.append("the tray's Pause Recording did not pause the take %s" % label)
         if d.wait_for_quietly(lambda: not self.taking(), 10) is None:
             for window, button in (("Recording controls", "Stop Recording"), ("Recording start", "Cancel")):
                 node = self.control(window, button)
@@ -468,7 +501,7 @@ class Crawl:
             prepare()
         bar = self.menu_bar(window_name)
         if bar is None:
-            self.unreached.append(window_name + "'s menu bar (none found)")
+            self.faults.append(window_name + " has no menu bar")
             return
         titles = [d.name_of(bar.get_child_at_index(index)) for index in range(bar.get_child_count())]
         if only is not None:
@@ -489,28 +522,50 @@ class Crawl:
             self.crawl([window_name, title], open_menu)
 
     def tray_menu(self):
-        """The tray icon's menu, opened with a right-click on the icon in the tray host."""
+        """The tray icon's menu, opened with a right-click on the icon in the tray host. None when it did not open,
+        with the reason in `tray_trouble`: a window over the icon takes the click as it would take a person's."""
         icon = d.wait_for_quietly(self.tray_icon, 20)
         if icon is None:
+            self.tray_trouble = "the tray host holds no icon of the program"
             return None
-        return self.menu_after(lambda: self.xdotool("mousemove", "--window", icon, "5", "5", "click", "3"))
+        self.xdotool("mousemove", "--window", icon, "5", "5")
+        under = self.xdotool("getmouselocation", "--shell")
+        under = next((line.split("=")[1] for line in under.splitlines() if line.startswith("WINDOW=")), "")
+        if under and under != icon and under not in self.ancestors(icon):
+            self.tray_trouble = "a window covers the tray icon: %s" % self.named(under)
+            return None
+        menu = self.menu_after(lambda: self.xdotool("click", "3"), timeout=4)
+        self.tray_trouble = None if menu is not None else "no menu showed after a right-click on the icon"
+        return menu
 
     def tray_icon(self):
         """The program's window that the tray host embedded: one with a window of the host among its ancestors."""
         hosts = set(self.xdotool("search", "--class", "trayer").split())
         for window in self.xdotool("search", "--pid", str(self.program.pid)).split():
-            ancestor = window
-            for _ in range(6):
-                tree = subprocess.run(["xwininfo", "-children", "-id", ancestor], env=self.session.env,
-                                      capture_output=True, text=True, timeout=10).stdout
-                parent = next((line.split()[3] for line in tree.splitlines()
-                               if line.strip().startswith("Parent window") and "root window" not in line), None)
-                if parent is None:
-                    break
-                ancestor = str(int(parent, 16))
-                if ancestor in hosts:
-                    return window
+            if hosts & set(self.ancestors(window)):
+                return window
         return None
+
+    def ancestors(self, window, levels=6):
+        """The window's parents up to a child of the root window, nearest first (decimal ids, as xdotool's)."""
+        found = []
+        for _ in range(levels):
+            tree = subprocess.run(["xwininfo", "-children", "-id", window], env=self.session.env,
+                                  capture_output=True, text=True, timeout=10).stdout
+            parent = next((line.split()[3] for line in tree.splitlines()
+                           if line.strip().startswith("Parent window") and "root window" not in line), None)
+            if parent is None:
+                break
+            window = str(int(parent, 16))
+            found.append(window)
+        return found
+
+    def named(self, window):
+        """A top-level window told by the names of the windows in it (a window manager's frame has none)."""
+        tree = subprocess.run(["xwininfo", "-tree", "-id", window], env=self.session.env, capture_output=True,
+                              text=True, timeout=10).stdout
+        names = [line.split('"')[1] for line in tree.splitlines() if line.count('"') >= 2 and line.split('"')[1]]
+        return "%s (%s)" % (window, ", ".join(dict.fromkeys(names)) or "no name")
 
     def ensure_window(self, name, open_window):
         def prepare():
@@ -831,10 +886,13 @@ class Crawl:
                 self.unreached.append("the sign-in window (the launch showed %s)" % [
                     d.name_of(node) for node in self.windows()])
                 return
-            if self.menu_bar(title) is None:
-                self.unreached.append("%s's menu bar (the program gives the sign-in window none)" % title)
-            else:
-                self.bar_menus(title, self.ensure_window(title, lambda: None))
+            # Its bar's edit items work on the address field: an address typed, selected and copied before each
+            # opening gives each of them something to do.
+            def addressed():
+                if self.type_address(title):
+                    self.key("ctrl+a")
+                    self.key("ctrl+c")
+            self.bar_menus(title, addressed)
             # Its address field's text menu, read with an address typed.
             self.type_address(title)
             self.crawl([title, "right-click on Email address"], self.right_click_menu(
