@@ -43,6 +43,31 @@ inline void screenTakeApplication()
     }
 }
 
+// A screen source that shows each picture to `watch`, on the source's thread, before handing it on.
+class WatchedScreenSource final : public ScreenSource {
+public:
+    WatchedScreenSource(std::unique_ptr<ScreenSource> source, std::function<void(const ScreenFrame&)> watch)
+        : source_(std::move(source)), watch_(std::move(watch))
+    {
+    }
+    Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop) override
+    {
+        return source_->start(
+            request,
+            [this, onFrame = std::move(onFrame)](const ScreenFrame& frame) {
+                watch_(frame);
+                onFrame(frame);
+            },
+            std::move(onStop));
+    }
+    void stop() override { source_->stop(); }
+    ScreenSourceCounters counters() const override { return source_->counters(); }
+
+private:
+    std::unique_ptr<ScreenSource> source_;
+    std::function<void(const ScreenFrame&)> watch_;
+};
+
 // A clock the screen shows (`read` from a picture), advancing every `stepMs`, on an output of `outputRate` Hz.
 struct ScreenClock {
     std::function<std::optional<int>(const QImage& picture)> read;

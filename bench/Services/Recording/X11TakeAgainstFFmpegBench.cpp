@@ -5,6 +5,7 @@
 #include "Platform/Capture/X11DesktopInfo.h"
 #include "Platform/Capture/XServer.h"
 #include "Platform/Process/HostClock.h"
+#include "ScreenTakeBench.h"
 #include "Services/Recording/CaptureFileWriter.h"
 #include "Services/Recording/RecordingEngine.h"
 #include "Services/Recording/RecordingSources.h"
@@ -167,35 +168,19 @@ void writeTraceLines(const QString& name, const std::vector<QByteArray>& lines)
     }
 }
 
-// Notes what the screen source hands over at each slot and the count its picture shows.
-class CounterTracedSource final : public ScreenSource {
-public:
-    CounterTracedSource(std::unique_ptr<ScreenSource> source, std::vector<QByteArray>& lines)
-        : source_(std::move(source)), lines_(lines)
-    {
-    }
-    Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop) override
-    {
-        return source_->start(
-            request,
-            [this, onFrame = std::move(onFrame)](const ScreenFrame& frame) {
-                const double handed = hostTimeNow();
-                const bool complete = frame.status == ScreenFrame::Status::complete;
-                const int count = complete ? test::movingclock::read(frame.image).value_or(-1) : -1;
-                lines_.push_back(QByteArray::number(frame.hostTime, 'f', 6) + (complete ? " c " : " i ") +
-                                 QByteArray::number(qint64(complete ? frame.changes : 0)) + ' ' +
-                                 QByteArray::number(count) + ' ' + QByteArray::number(handed, 'f', 6));
-                onFrame(frame);
-            },
-            std::move(onStop));
-    }
-    void stop() override { source_->stop(); }
-    ScreenSourceCounters counters() const override { return source_->counters(); }
-
-private:
-    std::unique_ptr<ScreenSource> source_;
-    std::vector<QByteArray>& lines_; // written on the source's thread until stop() returns
-};
+// Notes what the screen source hands over at each slot and the count its picture shows; `lines` is written on the
+// source's thread until its stop() returns.
+std::unique_ptr<ScreenSource> counterTraced(std::unique_ptr<ScreenSource> source, std::vector<QByteArray>& lines)
+{
+    return std::make_unique<bench::WatchedScreenSource>(std::move(source), [&lines](const ScreenFrame& frame) {
+        const double handed = hostTimeNow();
+        const bool complete = frame.status == ScreenFrame::Status::complete;
+        const int count = complete ? test::movingclock::read(frame.image).value_or(-1) : -1;
+        lines.push_back(QByteArray::number(frame.hostTime, 'f', 6) + (complete ? " c " : " i ") +
+                        QByteArray::number(qint64(complete ? frame.changes : 0)) + ' ' + QByteArray::number(count) +
+                        ' ' + QByteArray::number(handed, 'f', 6));
+    });
+}
 
 // A take of the whole first display at the bench's rate, without system audio, into `projects`.
 RecordingOptions displayTakeOptions(DesktopInfo& desktop, const QString& projects)
@@ -506,9 +491,7 @@ std::optional<CounterTake> counterTakeWithEngine(const test::XServer& server, in
     std::vector<QByteArray> slotLines;
     if (!counterTraceFolder().isEmpty()) {
         slotLines.reserve(std::size_t(seconds + 5) * kAgainstRate);
-        sources.screen = [&slotLines, screenMaker = sources.screen] {
-            return std::unique_ptr<ScreenSource>(std::make_unique<CounterTracedSource>(screenMaker(), slotLines));
-        };
+        sources.screen = [&slotLines, screenMaker = sources.screen] { return counterTraced(screenMaker(), slotLines); };
     }
     CounterTake take;
     const double cpuStart = againstCPUSeconds(RUSAGE_SELF);

@@ -78,31 +78,13 @@ struct LiveTakeStartMarks {
 };
 
 // Notes when the grabber delivers its first picture.
-class FirstGrabMark final : public ScreenSource {
-public:
-    FirstGrabMark(std::unique_ptr<ScreenSource> source, std::atomic<double>& mark)
-        : source_(std::move(source)), mark_(mark)
-    {
-    }
-    Result<void> start(const ScreenSourceRequest& request, FrameHandler onFrame, StopHandler onStop) override
-    {
-        return source_->start(
-            request,
-            [this, onFrame = std::move(onFrame)](const ScreenFrame& frame) {
-                if (mark_.load() == 0) {
-                    mark_ = hostTimeNow();
-                }
-                onFrame(frame);
-            },
-            std::move(onStop));
-    }
-    void stop() override { source_->stop(); }
-    ScreenSourceCounters counters() const override { return source_->counters(); }
-
-private:
-    std::unique_ptr<ScreenSource> source_;
-    std::atomic<double>& mark_;
-};
+std::unique_ptr<ScreenSource> firstGrabMarked(std::unique_ptr<ScreenSource> source, std::atomic<double>& mark)
+{
+    return std::make_unique<bench::WatchedScreenSource>(std::move(source), [&mark](const ScreenFrame&) {
+        double none = 0;
+        mark.compare_exchange_strong(none, hostTimeNow());
+    });
+}
 
 // A take of the whole first screen of `server` with system audio and the default microphone, saved in `projects`.
 Result<std::unique_ptr<RecordingEngine>> liveEngine(const test::XServer& server, const QString& projects)
@@ -167,7 +149,7 @@ void BM_LiveTake1080p60(benchmark::State& state)
         LiveTakeStartMarks marks;
         sources.screen = [&marks, screenMaker = sources.screen] {
             marks.content = hostTimeNow();
-            return std::unique_ptr<ScreenSource>(std::make_unique<FirstGrabMark>(screenMaker(), marks.firstGrab));
+            return firstGrabMarked(screenMaker(), marks.firstGrab);
         };
         sources.systemAudio = [&marks, audioMaker = sources.systemAudio](const QString& source) {
             marks.screen = hostTimeNow();
