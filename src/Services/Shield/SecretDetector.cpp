@@ -99,8 +99,10 @@ std::vector<Range> rangesAllowingSplits(const TextPattern& pattern, const Graphe
         }
         const Range range{collapsed->positions[static_cast<size_t>(lo)],
                           collapsed->positions[static_cast<size_t>(hi - 1)] + 1};
+        // Only a match holding all of the joined one makes it needless: a piece that merely ends where it ends (the
+        // last piece of a token read in two, itself long enough to match) holds only part of it.
         const bool covered = std::any_of(ranges.begin(), ranges.end(), [&](const Range& existing) {
-            return overlaps(existing, range) && existing.second >= range.second;
+            return existing.first <= range.first && existing.second >= range.second;
         });
         if (covered) {
             continue;

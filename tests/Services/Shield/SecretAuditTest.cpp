@@ -719,6 +719,26 @@ TEST(SecretAuditTest, WhatReadsAsRandomOnlyInTheOutputIsNoLeak)
     }
 }
 
+// Rows of an unmasked frame that the audit read (a 1080p render of xterm in the Fixed face at 18 px, cut to three
+// rows), an npm token on the middle one, legible, no mask over it. Recognition reads the token as two words
+// ("npmiw7wZyVGOelvFJIssD" "JSPTTKtb2TxxDBFfzSLJ"), neither random enough alone: the audit names the token.
+TEST(SecretAuditTest, ATokenReadAsTwoWordsInTheUnmaskedFrameLeaks)
+{
+    const QImage frame(qEnvironmentVariable("VORLEN_TEST_DATA") +
+                       QStringLiteral("/shield/token-read-as-two-words.png"));
+    ASSERT_FALSE(frame.isNull());
+    const QImage rows = frame.convertToFormat(QImage::Format_RGB32);
+    // A mask over nothing, in the blank at the end of the last row.
+    const QRectF away(600, 42, 60, 10);
+    const std::vector<SecretShield::Leak> leaks = rowLeaks(rows, rows, away, TesseractRecognizerFactory());
+    const auto named = std::find_if(leaks.begin(), leaks.end(), [](const SecretShield::Leak& leak) {
+        return leak.preview.startsWith(QStringLiteral("npm")) && leak.preview.endsWith(QStringLiteral("LJ"));
+    });
+    ASSERT_NE(named, leaks.end()) << leaks.size() << " leak(s)";
+    EXPECT_EQ(named->kind, SecretKind::highEntropy);
+    EXPECT_FALSE(named->overlayID);
+}
+
 class SecretAuditUnreadTest : public SecretAuditExportTest {};
 
 // Frames the audit did not read are never clean: recognition failed, or the export ends before a time asked for.

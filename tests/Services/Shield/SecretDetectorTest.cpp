@@ -202,6 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
             "randomStringReadWithASpace",
             QStringLiteral("npm config set //registry.npmjs.org/:authToken npmiw7wZyVGOeUvFJIssD JSPTTKtb2TxxDBfzSLJ"),
             {{SecretKind::highEntropy, QStringLiteral("npmiw7wZyVGOeUvFJIssD JSPTTKtb2TxxDBfzSLJ"), std::nullopt}}},
+        // Its second piece long enough to look random on its own: still one finding, from the first piece on.
+        DetectCase{
+            "randomStringReadWithASpaceBeforeALongPiece",
+            QStringLiteral("npm config set //registry.npmjs.org/:authToken npmiw7wZyVGOelvFJIssD JSPTTKtb2TxxDBFfzSLJ"),
+            {{SecretKind::highEntropy, QStringLiteral("npmiw7wZyVGOelvFJIssD JSPTTKtb2TxxDBFfzSLJ"), std::nullopt}}},
         DetectCase{
             "randomStringReadInThreePieces",
             QStringLiteral("npm config set //registry.npmjs.org/:authToken npmiw7wZyVGOelvFII ssD J4PTTKtb2TxxDBF25LJ"),
