@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 namespace vorlen {
 namespace {
@@ -387,6 +388,106 @@ TEST(SecretAuditTest, AMaskIsHeldAgainstTheInkOfItsRow)
         EXPECT_EQ(leaks.size(), row.leaks ? 1u : 0u) << row.name;
         for (const SecretShield::Leak& leak : leaks) {
             EXPECT_EQ(leak.evidence, row.evidence) << row.name;
+        }
+    }
+}
+
+// Reads the secret as InkRecognizers does, but only on pictures `readsAt` pixels wide; nothing on others. Notes the
+// widths it was given.
+class OneScaleRecognizers final : public TextRecognizerFactory {
+public:
+    OneScaleRecognizers(int readsAt, std::shared_ptr<std::vector<int>> widths)
+        : readsAt_(readsAt), widths_(std::move(widths))
+    {
+    }
+    Result<std::unique_ptr<TextRecognizer>> make() const override
+    {
+        class OneScale final : public TextRecognizer {
+        public:
+            OneScale(int readsAt, std::shared_ptr<std::vector<int>> widths, std::unique_ptr<TextRecognizer> ink)
+                : readsAt_(readsAt), widths_(std::move(widths)), ink_(std::move(ink))
+            {
+            }
+            Result<std::vector<RecognizedText>> recognize(const QImage& picture, double minimumTextHeight) override
+            {
+                widths_->push_back(picture.width());
+                if (picture.width() != readsAt_) {
+                    return std::vector<RecognizedText>{};
+                }
+                return ink_->recognize(picture, minimumTextHeight);
+            }
+
+        private:
+            int readsAt_;
+            std::shared_ptr<std::vector<int>> widths_;
+            std::unique_ptr<TextRecognizer> ink_;
+        };
+        Result<std::unique_ptr<TextRecognizer>> ink = InkRecognizers().make();
+        if (!ink) {
+            return ink.error();
+        }
+        return std::unique_ptr<TextRecognizer>(std::make_unique<OneScale>(readsAt_, widths_, std::move(ink.value())));
+    }
+
+private:
+    int readsAt_;
+    std::shared_ptr<std::vector<int>> widths_;
+};
+
+// A recording twice as wide as the render is read unmasked at both scales, and the output's own size still counts
+// in full: recognition of a resampled frame may read a secret there and not at the recording's scale (the head of a
+// wrapped web hook), and a secret no mask covers then leaks. Read at neither, nothing leaks.
+TEST(SecretAuditTest, AnOpenSecretReadOnlyAtTheOutputsSizeLeaks)
+{
+    const int renderWidth = kRowScreen.width();
+    const int recordedWidth = 2 * renderWidth;
+    Project project = projectWith({recordingClip(0, 1)});
+    project.recording =
+        RecordingInfo(recordedWidth, 2 * kRowScreen.height(), QRectF(0, 0, recordedWidth, 2 * kRowScreen.height()), 1);
+    Redaction redaction(SecretKind::envValue, QStringLiteral("Hq••••••Lp"),
+                        SecretDetector::fingerprint(QStringLiteral("Hq4mZr8Tw2xLp")), 0, 1,
+                        {RedactionKey{0, CGRectCodable(QRectF(0.1, 0.6, 0.5, 0.06))}});
+    redaction.status = RedactionStatus::accepted;
+    project.overlays.push_back(SecretShield::overlay(redaction, project));
+    // The output reads as nothing; the unmasked frame shows the row, at whatever width it is asked for.
+    const QImage output = rowUnderTitleBar(-1);
+    const QImage row = rowUnderTitleBar(0);
+    const SecretShield::FrameRenderer outputFrames = [output](const std::vector<double>& times,
+                                                              int) -> Result<std::vector<QImage>> {
+        return std::vector<QImage>(times.size(), output);
+    };
+    const SecretShield::FrameRenderer unmaskedFrames = [row](const std::vector<double>& times,
+                                                             int width) -> Result<std::vector<QImage>> {
+        const QImage scaled = row.scaledToWidth(width, Qt::SmoothTransformation);
+        return std::vector<QImage>(times.size(), scaled);
+    };
+    // The mask stands rows below the secret.
+    const QRectF mask = QRectF(kGlyphs).adjusted(-4, -2, 4, 2).translated(0, 200);
+    const SecretShield::MaskPlacer place = [mask](double, QSize, const Redaction&) -> std::optional<QRectF> {
+        return mask;
+    };
+    struct Case {
+        const char* name;
+        int readsAt;
+        bool leaks;
+    };
+    const Case cases[] = {
+        {"read at the output's size only", renderWidth, true},
+        {"read at neither", 1, false},
+    };
+    for (const Case& one : cases) {
+        const auto widths = std::make_shared<std::vector<int>>();
+        const Result<SecretShield::AuditReport> report = SecretShield::audit(
+            project, {0.5}, renderWidth, {}, SecretShield::AuditFrames{outputFrames, unmaskedFrames, place},
+            OneScaleRecognizers(one.readsAt, widths));
+        ASSERT_TRUE(report) << one.name << ": " << report.error().message.toStdString();
+        EXPECT_TRUE(report.value().unread.empty()) << one.name;
+        // Both scales were read.
+        EXPECT_NE(std::find(widths->begin(), widths->end(), renderWidth), widths->end()) << one.name;
+        EXPECT_NE(std::find(widths->begin(), widths->end(), recordedWidth), widths->end()) << one.name;
+        EXPECT_EQ(report.value().leaks.size(), one.leaks ? 1u : 0u) << one.name;
+        for (const SecretShield::Leak& leak : report.value().leaks) {
+            EXPECT_EQ(leak.evidence, SecretShield::Leak::Evidence::unmasked) << one.name;
         }
     }
 }
