@@ -1,12 +1,15 @@
 #include "Platform/Media/CutMediaRepair.h"
 
 #include "Platform/FragmentCuts.h"
+#include "Platform/Media/FFmpegInput.h"
+#include "Platform/Media/FFmpegPtr.h"
 #include "Platform/Media/MovieWriter.h"
 #include "Platform/MediaTools.h"
 #include "Platform/Process/FilledDisk.h"
 #include "Platform/WrittenMedia.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -14,6 +17,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +194,90 @@ TEST(CutMediaRepair, AFileCutBeforeItsFirstCompletePacketKeepsNothing)
     EXPECT_TRUE(report->wasCut);
     EXPECT_EQ(report->keptPackets, 0);
     EXPECT_EQ(fileBytes(path), bytes);
+}
+
+struct ReadPacket {
+    std::int64_t end = 0; // where its bytes end in the file
+    QByteArray data;
+};
+
+// The packets of `path` in the order they are read, or nothing when it cannot be opened.
+std::optional<std::vector<ReadPacket>> readPackets(const QString& path)
+{
+    Result<InputFormatPtr> input = openMediaInput(path, MediaFormats::recordings);
+    if (!input) {
+        return std::nullopt;
+    }
+    PacketPtr packet(av_packet_alloc());
+    std::vector<ReadPacket> packets;
+    while (av_read_frame(input->get(), packet.get()) >= 0) {
+        packets.push_back(
+            {packet->pos + packet->size, QByteArray(reinterpret_cast<const char*>(packet->data), packet->size)});
+        av_packet_unref(packet.get());
+    }
+    return packets;
+}
+
+// Wherever the disk filled in the last fragment or the index that ends the file, the repaired movie holds exactly
+// the packets that reached the disk whole, byte for byte, and none that did not.
+TEST(CutMediaRepair, EveryCutInTheLastFragmentKeepsExactlyTheWholePackets)
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("whole.mov"));
+    writeTakeFile(source, false);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const QByteArray whole = fileBytes(source);
+    const std::optional<std::vector<ReadPacket>> original = readPackets(source);
+    ASSERT_TRUE(original);
+    ASSERT_EQ(original->size(), std::size_t(kSeconds * kRepairFrameRate));
+    // Every byte of the last fragment's index and of the index that closes the file, and every byte about the
+    // edges of the first and last few packets of the last fragment.
+    const qsizetype lastFragment = whole.lastIndexOf("moof") - 4;
+    const qsizetype lastData = whole.lastIndexOf("mdat") - 4;
+    const qsizetype closingIndex = whole.lastIndexOf("mfra") - 4;
+    ASSERT_GT(lastFragment, 0);
+    ASSERT_GT(lastData, lastFragment);
+    ASSERT_GT(closingIndex, lastData);
+    std::set<qsizetype> cuts;
+    for (qsizetype cut = lastFragment; cut < lastData + 16; ++cut) {
+        cuts.insert(cut);
+    }
+    for (qsizetype cut = closingIndex; cut < whole.size(); ++cut) {
+        cuts.insert(cut);
+    }
+    std::vector<qsizetype> ends;
+    for (const ReadPacket& packet : *original) {
+        if (packet.end > lastData) {
+            ends.push_back(qsizetype(packet.end));
+        }
+    }
+    ASSERT_GT(ends.size(), 6u);
+    for (std::size_t index = 0; index < ends.size(); ++index) {
+        if (index < 3 || index + 3 >= ends.size()) {
+            for (qsizetype cut = ends[index] - 12; cut <= ends[index] + 12; ++cut) {
+                cuts.insert(cut);
+            }
+        }
+    }
+    const QString path = folder.filePath(QStringLiteral("screen.mov"));
+    for (const qsizetype cut : cuts) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut << " of " << whole.size());
+        ASSERT_TRUE(writeFile(path, whole.left(cut)));
+        const auto reachedDisk = std::size_t(
+            std::count_if(original->begin(), original->end(), [&](const ReadPacket& p) { return p.end <= cut; }));
+        const Result<CutMediaReport> repaired = repairCutMedia(path);
+        ASSERT_TRUE(repaired) << repaired.error().message.toStdString();
+        EXPECT_EQ(repaired->keptVideoPackets, std::int64_t(reachedDisk));
+        if (reachedDisk == 0) {
+            continue; // nothing to play: left as it was
+        }
+        const std::optional<std::vector<ReadPacket>> kept = readPackets(path);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->size(), reachedDisk);
+        for (std::size_t index = 0; index < std::min(reachedDisk, kept->size()); ++index) {
+            EXPECT_EQ((*kept)[index].data, (*original)[index].data) << "packet " << index;
+        }
+    }
 }
 
 // No room for the repaired copy: the repair says so, and the cut file stays exactly as it was.
