@@ -197,6 +197,24 @@ struct VideoReader::State {
         nextSyntheticPts = pts + frame.pkt_duration;
     }
 
+    // Where `frame` stops being on screen. A take's writer holds its last picture to the take's end, so the index
+    // gives the last sample more time than FFmpeg 5.1 hands its packet over with: the index's last sample lasts to
+    // the track's end. A frame before the index's last (a file cut short) keeps its own duration.
+    int64_t endOf(const AVFrame& frame) const
+    {
+        const int64_t own = frame.pts + frame.pkt_duration;
+        const int entries = avformat_index_get_entries_count(stream);
+        if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 || entries <= 0) {
+            return own;
+        }
+        const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
+        if (last == nullptr || last->timestamp != frame.pts) {
+            return own;
+        }
+        const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        return std::max(own, start + stream->duration);
+    }
+
     StreamDecoding decoding() { return StreamDecoding{*input, *stream, *decoder, *packet, drainSent, &lastPacketDts}; }
 
     // The next frame in presentation order; null at the end of the track.
@@ -277,7 +295,7 @@ struct VideoReader::State {
                 continue;
             }
             if (candidate) {
-                if (candidate->pts + candidate->pkt_duration > target) {
+                if (endOf(*candidate) > target) {
                     queued.push_back(std::move(candidate));
                 } else {
                     recycle(std::move(candidate));
@@ -343,7 +361,7 @@ struct VideoReader::State {
                     return frame.error();
                 }
                 if (!*frame) {
-                    return shown && shown->pts + shown->pkt_duration > target;
+                    return shown && endOf(*shown) > target;
                 }
                 queued.push_back(std::move(*frame));
             }

@@ -462,5 +462,35 @@ TEST_F(VideoReaderTest, ATimeThatIsNotANumberIsRefused)
     EXPECT_EQ(nextIndex(reader), 0);
 }
 
+// A take's writer holds its last picture to the take's end: the file's index gives that last sample two periods,
+// while FFmpeg hands its packet over with one. Every time up to the track's end shows it, from a fresh reader (a
+// seek) and reading on; past the end there is nothing.
+TEST(VideoReaderHeldLastFrameTest, ShowsTheLastPictureUntilTheTracksEnd)
+{
+    const QString path =
+        qEnvironmentVariable("VORLEN_TEST_DATA") + QStringLiteral("/media/last-frame-held-two-periods.mov");
+    for (const bool seek : {true, false}) {
+        SCOPED_TRACE(seek ? "sought" : "read on");
+        Result<VideoReader> opened = VideoReader::open(path);
+        ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
+        VideoReader& reader = *opened;
+        const double end = reader.track().durationSeconds;
+        ASSERT_NEAR(end, 2.8333, 1e-3);
+        if (!seek) {
+            for (double time = 2.5; time < 2.79; time += 1.0 / 30) {
+                ASSERT_TRUE(reader.frameAt(time).has_value());
+            }
+        }
+        for (const double time : {2.78, 2.801, 2.82, end - 1e-3}) {
+            Result<std::optional<VideoFrame>> frame = reader.frameAt(time);
+            ASSERT_TRUE(frame.has_value()) << time << ": " << frame.error().message.toStdString();
+            EXPECT_TRUE(frame->has_value()) << time;
+        }
+        Result<std::optional<VideoFrame>> past = reader.frameAt(end + 0.05);
+        ASSERT_TRUE(past.has_value());
+        EXPECT_FALSE(past->has_value());
+    }
+}
+
 } // namespace
 } // namespace vorlen
