@@ -240,7 +240,8 @@ std::shared_ptr<EditorModel> makeModel(const std::optional<QString>& project)
     if (!model) {
         loop.exec();
     }
-    if (!*model) {
+    // The loop also ends when the application is told to quit (a signal) before the project has opened.
+    if (!model || !*model) {
         return nullptr;
     }
     // Nothing of a snapshot reaches the bundle.
