@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlen {
 namespace {
@@ -298,6 +300,35 @@ TEST_F(SnapshotLaunchTest, DrawsTheSameWhateverTheHomeFolderAndTheLoad)
         const QImage b(QDir(out(QStringLiteral("busy"))).filePath(scene + QStringLiteral(".png")));
         ASSERT_FALSE(a.isNull() || b.isNull()) << scene.toStdString();
         EXPECT_TRUE(a == b) << scene.toStdString() << " differs between the two runs";
+    }
+}
+
+// Told to quit (a session's end signals the whole group) at any moment, also while the project still opens, the
+// launch ends without a crash.
+TEST_F(SnapshotLaunchTest, ASignalWhileTheProjectOpensEndsItWithoutACrash)
+{
+    for (const int afterMs : {50, 150, 300, 600}) {
+        SCOPED_TRACE(afterMs);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process.start(builtFile(VORLEN_BINARY),
+                      {QStringLiteral("--snapshot"), QStringLiteral("editor.agent,editor.audio,editor.shield"),
+                       out(QStringLiteral("shots-%1").arg(afterMs)), project_});
+        ASSERT_TRUE(process.waitForStarted());
+        // A signal's moment, not a wait for a state: the fault lies anywhere in the opening.
+        process.waitForFinished(afterMs);
+        ::kill(-static_cast<pid_t>(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const bool crashed =
+            process.exitStatus() == QProcess::CrashExit &&
+            (process.exitCode() == SIGSEGV || process.exitCode() == SIGABRT || process.exitCode() == SIGBUS);
+        EXPECT_FALSE(crashed) << "signal " << process.exitCode() << "\n"
+                              << process.readAllStandardError().toStdString();
     }
 }
 
